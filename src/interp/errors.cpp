@@ -1,0 +1,68 @@
+#include "interp/errors.h"
+
+#include <cstdio>
+
+#include "defs/formprint.h"
+#include "syntax/printer.h"
+#include "syntax/stream.h"
+#include "tree/node.h"
+
+uint16_t ErrorFlag = 0;
+volatile int16_t InterruptCount = 0;
+Node* CurrentFn = nullptr;
+
+const char* const ArgMessages[5] = {
+    "not a sequence",
+    "must be <sequence object>",
+    "must be <object sequence>",
+    "empty sequence",
+    "argument is ?",
+};
+
+bool ShouldReport(const Val& v) { return v.Tag != BOTTOM && InterruptCount == 0; }
+
+void PrimError(const char* msg, Val& arg) {
+  if (ShouldReport(arg)) {
+    printf("\n");
+    OutNode(CurrentFn);
+    printf(": %s\n", msg);
+    PrintObject(arg);
+    printf("\n");
+  }
+  RepTag(arg, BOTTOM);
+}
+
+void FormError(Val& v, const char* msg, Node* form, ListCell* funs) {
+  if (ShouldReport(v)) {
+    PrintForm(form, funs, PrintDepth);
+    printf(": %s\n", msg);
+    PrintObject(v);
+    printf("\n");
+  }
+  RepTag(v, BOTTOM);
+}
+
+void DefError(const Val& f, const char* msg) {
+  PrintObject(f);
+  printf(": %s\n", msg);
+}
+
+void InternalError(const char* msg) {
+  fflush(stdout);
+  fprintf(stderr, "\nINTERNAL ERROR (%s)\n", msg);
+  ErrorFlag = ErrInternal;
+}
+
+void InputError(InStream& s, const char* msg) {
+  printf("Input error");
+  if (!ReadsConsole(s)) {
+    printf(" in ");
+    OutNode(s.Dir);
+    printf("/");
+    if (s.Name) PrintStr(s.Name);
+    else printf("%%IMPORT");
+  }
+  printf(" on line %d:\n%s\n", s.Line, s.Buf);
+  Indent(int16_t(s.Pos - s.Buf));
+  printf("^\n%s\n", msg);
+}

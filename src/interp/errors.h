@@ -1,0 +1,38 @@
+// Error reporting: the process-wide words ErrorFlag and InterruptCount, the
+// node CurrentFn that primitive reports name, the shared argument messages,
+// and the reporters. Nothing here unwinds: a reporter prints and returns, and
+// the caller turns its value into bottom and passes it outwards.
+#pragma once
+#include <cstdint>
+
+#include "storage/val.h"
+
+struct InStream;
+
+enum ErrorCode : uint16_t {
+  ErrNone = 0,
+  ErrInternal = 1,
+  ErrListCells = 2,
+  ErrStrCells = 3,
+  ErrNodeCells = 4,
+};
+
+extern uint16_t ErrorFlag;
+extern volatile int16_t InterruptCount;
+extern Node* CurrentFn;
+
+enum ArgMessage {
+  MsgNotSequence = 0,
+  MsgSequenceObject = 1,
+  MsgObjectSequence = 2,
+  MsgEmptySequence = 3,
+  MsgArgBottom = 4,
+};
+extern const char* const ArgMessages[5];
+
+bool ShouldReport(const Val& v);
+void PrimError(const char* msg, Val& arg);
+void FormError(Val& v, const char* msg, Node* form, ListCell* funs);
+void DefError(const Val& f, const char* msg);
+void InternalError(const char* msg);
+void InputError(InStream& s, const char* msg);

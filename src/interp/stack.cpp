@@ -1,0 +1,69 @@
+#include "interp/stack.h"
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// Room kept free below the limit: enough for the frames between two probes
+// and for the report itself.
+constexpr size_t Reserve = 256 * 1024;
+char* Limit = nullptr;
+
+struct Job {
+  int (*Fn)();
+  int Result;
+};
+
+void* RunJob(void* arg) {
+  auto* job = static_cast<Job*>(arg);
+  InitStackLimit();
+  job->Result = job->Fn();
+  return nullptr;
+}
+}  // namespace
+
+void InitStackLimit() {
+  pthread_attr_t attr;
+  void* base = nullptr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    pthread_attr_getstack(&attr, &base, &size);
+    pthread_attr_destroy(&attr);
+  }
+  if (!base || size <= Reserve) {
+    Limit = nullptr;
+    return;
+  }
+  Limit = static_cast<char*>(base) + Reserve;
+}
+
+void StackProbe() {
+  char here;
+  if (Limit && &here < Limit) {
+    fflush(stdout);
+    fputs("\nStack overflow\n", stderr);
+    _exit(255);
+  }
+}
+
+int RunOnBigStack(int (*fn)(), size_t bytes) {
+  Job job{fn, 0};
+  void* stack = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  if (stack != MAP_FAILED) pthread_attr_setstack(&attr, stack, bytes);
+  pthread_t t;
+  if (pthread_create(&t, &attr, RunJob, &job) != 0) {
+    pthread_attr_destroy(&attr);
+    InitStackLimit();
+    return fn();
+  }
+  pthread_attr_destroy(&attr);
+  pthread_join(t, nullptr);
+  return job.Result;
+}

@@ -1,0 +1,16 @@
+// The stack-room test made at every application and by every recursive
+// reader, printer, comparison and release. The interpreter runs on a stack
+// of its own (see RunOnBigStack), so realistic nesting never reaches the end;
+// when it does, the process ends with "Stack overflow" and status 255.
+#pragma once
+#include <cstddef>
+
+// Records the bounds of the current thread's stack; called once on the
+// thread that runs the interpreter.
+void InitStackLimit();
+
+// Ends the process with "Stack overflow" when the stack has no room left.
+void StackProbe();
+
+// Runs fn on a thread whose stack is `bytes` large and returns its result.
+int RunOnBigStack(int (*fn)(), size_t bytes);

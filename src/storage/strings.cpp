@@ -1,0 +1,235 @@
+#include "storage/strings.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "interp/errors.h"
+#include "storage/ceiling.h"
+
+StrCell* CharStrings[256];
+
+namespace {
+StrCell* StrFreeList = nullptr;
+
+int Capacity(bool head) { return head ? StrHeadChars : StrTailChars; }
+
+// Number of characters in a cell: up to its capacity or a NUL.
+int CellChars(const StrCell* c, bool head) {
+  int cap = Capacity(head);
+  int n = 0;
+  while (n < cap && c->Chars[n]) n++;
+  return n;
+}
+
+// Copies up to the cell's capacity from s, NUL-filling the rest; returns the
+// number of characters copied.
+int FillCell(StrCell* c, const char* s, int len, bool head) {
+  int cap = Capacity(head);
+  int k = len < cap ? len : cap;
+  memcpy(c->Chars, s, k);
+  memset(c->Chars + k, 0, cap - k);
+  return k;
+}
+}  // namespace
+
+uint16_t& StrRefs(StrCell* p) { return *reinterpret_cast<uint16_t*>(p->Chars + StrHeadChars); }
+
+int64_t StrFreeListCount() {
+  int64_t n = 0;
+  for (StrCell* c = StrFreeList; c; c = c->Next) n++;
+  return n;
+}
+
+StrCell* AllocStrPage() {
+  auto* page = static_cast<StrCell*>(AllocPoolPage(sizeof(StrCell) * StrPageCells));
+  if (!page) return nullptr;
+  for (int i = 0; i < StrPageCells; i++) {
+    page[i].Chars[0] = 0;
+    StrRefs(&page[i]) = 1;
+    page[i].Next = i == 0 ? nullptr : &page[i - 1];
+  }
+  return &page[StrPageCells - 1];
+}
+
+StrCell* NewStrCell() {
+  if (!StrFreeList) {
+    StrFreeList = AllocStrPage();
+    if (!StrFreeList) {
+      ErrorFlag = ErrStrCells;
+      printf("NO MORE STRING CELLS LEFT\n");
+      return nullptr;
+    }
+  }
+  StrCell* c = StrFreeList;
+  StrFreeList = c->Next;
+  StrRefs(c) = 1;
+  c->Next = nullptr;
+  return c;
+}
+
+// Builds a string from a buffer of known length (which holds no NUL).
+static StrCell* MakeStringN(const char* s, int len) {
+  if (len == 0) return nullptr;
+  StrCell* head = NewStrCell();
+  if (!head) return nullptr;
+  int done = FillCell(head, s, len, true);
+  StrCell* cur = head;
+  while (done < len) {
+    StrCell* c = NewStrCell();
+    if (!c) {
+      DelSPtr(head);
+      return nullptr;
+    }
+    cur->Next = c;
+    cur = c;
+    done += FillCell(c, s + done, len - done, false);
+  }
+  return head;
+}
+
+StrCell* MakeString(const char* s) { return MakeStringN(s, int(strlen(s))); }
+
+StrCell* CopyString(StrCell* p) {
+  if (!p) return nullptr;
+  StrCell* head = NewStrCell();
+  if (!head) return nullptr;
+  FillCell(head, p->Chars, CellChars(p, true), true);
+  StrCell* cur = head;
+  for (StrCell* s = p->Next; s; s = s->Next) {
+    StrCell* c = NewStrCell();
+    if (!c) {
+      DelSPtr(head);
+      return nullptr;
+    }
+    cur->Next = c;
+    cur = c;
+    FillCell(c, s->Chars, CellChars(s, false), false);
+  }
+  return head;
+}
+
+StrCell* CopySPtr(StrCell* p) {
+  if (!p) return nullptr;
+  uint16_t& refs = StrRefs(p);
+  if (++refs != 0) return p;
+  refs = 65535;
+  return CopyString(p);
+}
+
+void DelSPtr(StrCell* p) {
+  if (!p || --StrRefs(p) != 0) return;
+  StrCell* last = p;
+  for (StrCell* c = p; c; c = c->Next) {
+    c->Chars[0] = 0;
+    last = c;
+  }
+  StrRefs(p) = 1;
+  last->Next = StrFreeList;
+  StrFreeList = p;
+}
+
+int32_t StrLength(StrCell* p) {
+  int32_t n = 0;
+  for (bool head = true; p; p = p->Next, head = false) n += CellChars(p, head);
+  return n;
+}
+
+int16_t StrCompare(StrCell* a, StrCell* b) {
+  int width = StrHeadChars;
+  for (;;) {
+    if (!b) return a ? 1 : 0;
+    if (!a) return -1;
+    for (int i = 0; i < width; i++) {
+      unsigned char x = a->Chars[i], y = b->Chars[i];
+      if (x != y) return x < y ? -1 : 1;
+      if (!x) break;
+    }
+    width = StrTailChars;
+    a = a->Next;
+    b = b->Next;
+  }
+}
+
+void StrOpen(StrCursor& cur, StrCell** slot) {
+  cur.Slot = slot;
+  cur.Cell = *slot;
+  if (!cur.Cell) {
+    cur.Left = 0;
+    cur.Pos = nullptr;
+  } else {
+    cur.Left = StrHeadChars;
+    cur.Pos = cur.Cell->Chars;
+  }
+}
+
+int StrRead(StrCursor& cur, char* buf, int n) {
+  // Step over a used-up cell first, so that the end is seen at once.
+  if (cur.Cell && cur.Left == 0 && cur.Cell->Next) {
+    cur.Cell = cur.Cell->Next;
+    cur.Left = StrTailChars;
+    cur.Pos = cur.Cell->Chars;
+  }
+  if (!cur.Cell || cur.Left == 0 || *cur.Pos == 0) {
+    buf[0] = 0;
+    return 0;
+  }
+  int room = n - 1, got = 0;
+  while (room > 0) {
+    int k = cur.Left < room ? cur.Left : room;
+    int i = 0;
+    while (i < k && cur.Pos[i]) buf[got++] = cur.Pos[i++];
+    cur.Pos += i;
+    cur.Left -= i;
+    room -= i;
+    if (i < k) break;  // a NUL ends the string
+    if (cur.Left == 0) {
+      if (!cur.Cell->Next) break;
+      cur.Cell = cur.Cell->Next;
+      cur.Left = StrTailChars;
+      cur.Pos = cur.Cell->Chars;
+    }
+  }
+  buf[got] = 0;
+  return 1;
+}
+
+void StrPut(StrCursor& cur, char c) {
+  if (cur.Left > 0) {
+    cur.Left--;
+    *cur.Pos++ = c;
+    return;
+  }
+  if (c == 0) return;
+  StrCell* cell = NewStrCell();
+  if (!cell) return;
+  memset(cell->Chars, 0, StrTailChars);
+  if (!*cur.Slot) {
+    StrRefs(cell) = 1;
+    *cur.Slot = cell;
+    cur.Left = StrHeadChars - 1;
+  } else {
+    cur.Cell->Next = cell;
+    cur.Left = StrTailChars - 1;
+  }
+  cur.Cell = cell;
+  cur.Pos = cell->Chars;
+  *cur.Pos++ = c;
+}
+
+void StrToBuf(StrCell* p, char* buf, int n) {
+  StrCursor cur;
+  StrOpen(cur, &p);
+  int got = 0;
+  buf[0] = 0;
+  while (got < n - 1 && StrRead(cur, buf + got, n - got)) got += int(strlen(buf + got));
+}
+
+void InitStrings() {
+  CharStrings[0] = nullptr;
+  for (int c = 1; c < 256; c++) {
+    StrCell* s = NewStrCell();
+    s->Chars[0] = char(c);
+    s->Chars[1] = 0;
+    CharStrings[c] = s;
+  }
+}

@@ -1,0 +1,46 @@
+// The string store: strings and atoms as chains of small fixed-size cells
+// from a pool of their own, shared by reference counting and never changed
+// once built, with cursors for reading and for building them, and the table
+// of one-character strings made at start-up.
+#pragma once
+#include <cstdint>
+
+struct StrCell {
+  StrCell* Next;
+  char Chars[12];  // head cell: 10 characters, then the 16-bit count
+};
+
+constexpr int StrHeadChars = 10;
+constexpr int StrTailChars = 12;
+constexpr int StrPageCells = 256;
+
+struct StrCursor {
+  int16_t Left;
+  char* Pos;
+  StrCell** Slot;
+  StrCell* Cell;
+};
+
+extern StrCell* CharStrings[256];
+
+void InitStrings();
+StrCell* AllocStrPage();
+StrCell* NewStrCell();
+StrCell* MakeString(const char* s);
+StrCell* CopyString(StrCell* p);
+StrCell* CopySPtr(StrCell* p);
+void DelSPtr(StrCell* p);
+int32_t StrLength(StrCell* p);
+int16_t StrCompare(StrCell* a, StrCell* b);
+void StrOpen(StrCursor& cur, StrCell** slot);
+int StrRead(StrCursor& cur, char* buf, int n);
+void StrPut(StrCursor& cur, char c);
+
+// The head cell's reference count.
+uint16_t& StrRefs(StrCell* p);
+
+// Copies up to n-1 characters of the string into buf (NUL-terminated).
+void StrToBuf(StrCell* p, char* buf, int n);
+
+// Counts for tests.
+int64_t StrFreeListCount();

@@ -1,0 +1,225 @@
+#include "storage/val.h"
+
+#include <cstdio>
+
+#include "interp/errors.h"
+#include "interp/stack.h"
+#include "storage/ceiling.h"
+#include "storage/strings.h"
+#include "tree/node.h"
+
+namespace {
+ListCell* FreeList = nullptr;
+int64_t PagesMade = 0;
+
+void TakeRef(Val& dst, const Val& src) {
+  switch (src.Tag) {
+    case BOOLEAN: dst.Bool = src.Bool; break;
+    case INT: dst.Int = src.Int; break;
+    case FLOAT: dst.Float = src.Float; break;
+    case LIST: dst.List = CopyLPtr(src.List); break;
+    case STRING: dst.String = CopySPtr(src.String); break;
+    case NODE: dst.NodePtr = CopyNPtr(src.NodePtr); break;
+    case CODE: dst.Code = src.Code; break;
+    default: break;
+  }
+}
+}  // namespace
+
+int64_t FreeListCount() {
+  int64_t n = 0;
+  for (ListCell* c = FreeList; c; c = c->Next) n++;
+  return n;
+}
+
+int64_t ListPagesMade() { return PagesMade; }
+
+ListCell* AllocListPage() {
+  auto* page = static_cast<ListCell*>(AllocPoolPage(sizeof(ListCell) * ListPageCells));
+  if (!page) return nullptr;
+  for (int i = 0; i < ListPageCells; i++) {
+    page[i].Refs = 1;
+    page[i].Val.Tag = BOTTOM;
+    page[i].Next = i == 0 ? nullptr : &page[i - 1];
+  }
+  PagesMade++;
+  return &page[ListPageCells - 1];
+}
+
+void NewCells(ListCell** head, int32_t n) {
+  if (n <= 0) return;
+  ListCell** slot = &FreeList;
+  for (int32_t i = 0; i < n; i++) {
+    if (!*slot) {
+      ListCell* page = AllocListPage();
+      if (!page) {
+        ErrorFlag = ErrListCells;
+        printf("NO MORE LIST CELLS LEFT\n");
+        return;
+      }
+      *slot = page;
+    }
+    slot = &(*slot)->Next;
+  }
+  // slot is the Next field of the n-th free cell.
+  ListCell* first = FreeList;
+  FreeList = *slot;
+  *slot = *head;
+  *head = first;
+}
+
+ListCell* MakeList(const Val& v, int32_t n) {
+  ListCell* list = nullptr;
+  NewCells(&list, n);
+  if (ErrorFlag) return list;
+  for (ListCell* c = list; c; c = c->Next) CopyObject(c->Val, v);
+  return list;
+}
+
+int32_t ListLength(const ListCell* p) {
+  int32_t n = 0;
+  for (; p; p = p->Next) n++;
+  return n;
+}
+
+void CopyObject(Val& dst, const Val& src) {
+  dst.Tag = src.Tag;
+  if (src.Tag > CODE) {
+    fprintf(stderr, "CopyObject: unknown tag = %d\n", src.Tag);
+    return;
+  }
+  TakeRef(dst, src);
+}
+
+void ReleaseContent(const Val& v) {
+  switch (v.Tag) {
+    case LIST: DelLPtr(v.List); break;
+    case STRING: DelSPtr(v.String); break;
+    case NODE: ReleaseNPtr(v.NodePtr); break;
+    default: break;
+  }
+}
+
+void RepObject(Val& dst, const Val& src) {
+  Val old = dst;
+  dst.Tag = src.Tag;
+  TakeRef(dst, src);
+  ReleaseContent(old);
+}
+
+void RepTag(Val& v, uint8_t tag) {
+  Val old = v;
+  v.Tag = tag;
+  ReleaseContent(old);
+}
+
+void MakeBool(Val& v, int16_t b) {
+  RepTag(v, BOOLEAN);
+  v.Bool = b;
+}
+
+void MakeInt(Val& v, int32_t n) {
+  RepTag(v, INT);
+  v.Int = n;
+}
+
+void MakeFloat(Val& v, double x) {
+  RepTag(v, FLOAT);
+  v.Float = x;
+}
+
+ListCell* CopyLPtr(ListCell* p) {
+  if (!p) return nullptr;
+  if (++p->Refs != 0) return p;
+  p->Refs = 65535;
+  ListCell* rest = CopyLPtr(p->Next);
+  if (ErrorFlag) return nullptr;
+  NewCells(&rest, 1);
+  if (ErrorFlag) return nullptr;
+  CopyObject(rest->Val, p->Val);
+  return rest;
+}
+
+void DelLPtr(ListCell* p) {
+  if (!p || --p->Refs != 0) return;
+  StackProbe();
+  ListCell* last = p;
+  for (ListCell* c = p;;) {
+    c->Refs = 1;
+    Val v = c->Val;
+    c->Val.Tag = BOTTOM;
+    ReleaseContent(v);
+    last = c;
+    ListCell* next = c->Next;
+    if (!next || --next->Refs != 0) break;
+    c = next;
+  }
+  last->Next = FreeList;
+  FreeList = p;
+}
+
+void RepLPtr(ListCell** slot, ListCell* p) {
+  ListCell* q = CopyLPtr(p);
+  if (ErrorFlag) return;
+  DelLPtr(*slot);
+  *slot = q;
+}
+
+ListCell** CopySpine(ListCell** slot, ListCell* p) {
+  ListCell* copy = nullptr;
+  NewCells(&copy, ListLength(p));
+  if (ErrorFlag) return nullptr;
+  ListCell* d = copy;
+  ListCell** last = nullptr;
+  for (ListCell* s = p; s; s = s->Next, d = d->Next) {
+    CopyObject(d->Val, s->Val);
+    if (ErrorFlag) {
+      DelLPtr(copy);
+      return nullptr;
+    }
+    last = &d->Next;
+  }
+  *slot = copy;
+  return last;
+}
+
+void UnshareSpine(ListCell** slot) {
+  while (*slot && (*slot)->Refs == 1) slot = &(*slot)->Next;
+  ListCell* c = *slot;
+  if (!c) return;
+  c->Refs--;
+  CopySpine(slot, c);
+  if (ErrorFlag) c->Refs++;
+}
+
+void UnshareSpines(ListCell** slot) {
+  while (*slot && (*slot)->Refs == 1) {
+    if ((*slot)->Val.Tag == LIST) {
+      UnshareSpine(&(*slot)->Val.List);
+      if (ErrorFlag) return;
+    }
+    slot = &(*slot)->Next;
+  }
+  ListCell* c = *slot;
+  if (!c) return;
+  CopySpine(slot, c);
+  if (ErrorFlag) return;
+  c->Refs--;
+  for (ListCell* n = *slot; n; n = n->Next) {
+    if (n->Val.Tag != LIST || !n->Val.List) continue;
+    ListCell* e = n->Val.List;
+    e->Refs--;
+    CopySpine(&n->Val.List, e);
+    if (ErrorFlag) {
+      e->Refs++;
+      return;
+    }
+  }
+}
+
+int IsPair(const Val& v, uint16_t firstMask, uint16_t secondMask) {
+  if (v.Tag != LIST) return 0;
+  ListCell* a = v.List;
+  if (!a || !a->Next || a->Next->Next) return 0;
+  return (firstMask >> a->Val.Tag & 1) && (secondMask >> a->Next->Val.Tag & 1);
+}

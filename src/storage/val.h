@@ -1,0 +1,92 @@
+// Values and list cells: the tagged value Val, the pool of reference-counted
+// list cells that sequences are made of, copying and releasing of values, and
+// the copy-on-write operations that let a primitive change a list in place.
+// This unit owns FreeList and the list-cell pages.
+#pragma once
+#include <cstdint>
+
+struct ListCell;
+struct StrCell;
+struct Node;
+
+enum Tag : uint8_t {
+  BOTTOM = 0,
+  BOOLEAN = 1,
+  INT = 2,
+  FLOAT = 3,
+  LIST = 4,
+  STRING = 5,
+  NODE = 6,
+  CODE = 7,  // built-in code of a function node; never inside an object
+};
+
+// Built-in code: an index into the handler registry (tree/node.h) and the
+// row's parameter.
+struct BuiltinCode {
+  uint32_t Handler;
+  int16_t Param;
+};
+
+struct Val {
+  union {
+    int16_t Bool;
+    int32_t Int;
+    double Float;
+    ListCell* List;
+    StrCell* String;
+    Node* NodePtr;
+    BuiltinCode Code;
+  };
+  uint8_t Tag = BOTTOM;
+  Val() : Float(0) {}
+};
+
+struct ListCell {
+  ::Val Val;
+  ListCell* Next;
+  uint16_t Refs;
+};
+
+constexpr int ListPageCells = 256;
+
+ListCell* AllocListPage();
+void NewCells(ListCell** head, int32_t n);
+ListCell* MakeList(const Val& v, int32_t n);
+int32_t ListLength(const ListCell* p);
+void CopyObject(Val& dst, const Val& src);
+void RepObject(Val& dst, const Val& src);
+void RepTag(Val& v, uint8_t tag);
+void MakeBool(Val& v, int16_t b);
+void MakeInt(Val& v, int32_t n);
+void MakeFloat(Val& v, double x);
+ListCell* CopyLPtr(ListCell* p);
+void DelLPtr(ListCell* p);
+void RepLPtr(ListCell** slot, ListCell* p);
+ListCell** CopySpine(ListCell** slot, ListCell* p);
+void UnshareSpine(ListCell** slot);
+void UnshareSpines(ListCell** slot);
+int IsPair(const Val& v, uint16_t firstMask, uint16_t secondMask);
+
+template <typename T>
+inline void Rot3(T* a, T* b, T* c) {
+  T t = *a;
+  *a = *b;
+  *b = *c;
+  *c = t;
+}
+template <typename T>
+inline void Rot5(T* a, T* b, T* c, T* d, T* e) {
+  T t = *a;
+  *a = *b;
+  *b = *c;
+  *c = *d;
+  *d = *e;
+  *e = t;
+}
+
+// Releases what a value holds, by its tag (no change to the value itself).
+void ReleaseContent(const Val& v);
+
+// Counts for tests: cells on FreeList and pages made so far.
+int64_t FreeListCount();
+int64_t ListPagesMade();

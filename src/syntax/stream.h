@@ -1,0 +1,39 @@
+// The input stream that every reader shares: one line of text with a cursor,
+// fetching the next line by itself when the cursor runs off the end, and the
+// scanning operations on top of it (blanks and comments, keywords).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct Node;
+struct StrCell;
+
+struct InStream {
+  char* Pos;
+  char* End;
+  int16_t Line;
+  Node* Dir;
+  StrCell* Name;
+  FILE* File;
+  char Buf[256];
+};
+
+constexpr int LineLimit = 255;  // bytes per read, terminator included
+
+void OpenStream(InStream& s, Node* dir, FILE* file);
+void FillLine(InStream& s);
+void SkipBlanks(InStream& s);
+int MatchWord(InStream& s, const char* w);
+
+// The current character, after fetching a line when needed.
+inline char CurChar(InStream& s) {
+  FillLine(s);
+  return *s.Pos;
+}
+
+// True while the stream reads the console rather than a file.
+bool ReadsConsole(const InStream& s);
+
+inline bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsBlank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

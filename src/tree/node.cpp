@@ -1,0 +1,214 @@
+#include "tree/node.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "interp/errors.h"
+#include "storage/ceiling.h"
+
+Node* RootNode = nullptr;
+Node* SysDir = nullptr;
+Node* ArithDir = nullptr;
+Node* LogicDir = nullptr;
+void (*ReadImportsHook)(Node* dir) = nullptr;
+
+namespace {
+Node* NodeFreeList = nullptr;
+
+// The registry of built-in handlers; a node's CODE value holds an index.
+std::vector<Handler>& Handlers() {
+  static std::vector<Handler> table;
+  return table;
+}
+
+uint32_t HandlerIndex(Handler h) {
+  auto& table = Handlers();
+  for (uint32_t i = 0; i < table.size(); i++)
+    if (table[i].Prim == h.Prim && table[i].Form == h.Form) return i;
+  table.push_back(h);
+  return uint32_t(table.size() - 1);
+}
+
+Node* Register(Handler h, const char* name, Node* dir, int16_t param) {
+  StrCell* s = MakeString(name);
+  Node* n = FindOrAddChild(dir, s);
+  DelSPtr(s);
+  if (!n) return nullptr;
+  RepTag(n->Def, BOTTOM);
+  n->Type = NodeFunc;
+  n->Flags = 0;
+  n->Def.Tag = CODE;
+  n->Def.Code = BuiltinCode{HandlerIndex(h), param};
+  return n;
+}
+
+Node* AddDir(Node* parent, const char* name) {
+  StrCell* s = MakeString(name);
+  Node* n = FindOrAddChild(parent, s);
+  DelSPtr(s);
+  if (n) InitDir(n);
+  return n;
+}
+}  // namespace
+
+const Handler& HandlerOf(const BuiltinCode& code) { return Handlers()[code.Handler]; }
+
+Node* AllocNodePage() {
+  auto* page = static_cast<Node*>(AllocPoolPage(sizeof(Node) * NodePageCells));
+  if (!page) return nullptr;
+  for (int i = 0; i < NodePageCells; i++) {
+    new (&page[i]) Node{};
+    page[i].Refs = 1;
+    page[i].Next = i == 0 ? nullptr : &page[i - 1];
+  }
+  return &page[NodePageCells - 1];
+}
+
+void NewNode(Node** head) {
+  if (!NodeFreeList) {
+    NodeFreeList = AllocNodePage();
+    if (!NodeFreeList) {
+      printf("NO MORE NODE CELLS LEFT\n");
+      ErrorFlag = ErrNodeCells;
+      return;
+    }
+  }
+  Node* n = NodeFreeList;
+  NodeFreeList = n->Next;
+  n->Next = *head;
+  *head = n;
+}
+
+Node* CopyNPtr(Node* n) {
+  if (!n) return n;
+  if (++n->Refs == 0) InternalError("CopyNPtr: too many refs");
+  return n;
+}
+
+void ReleaseNPtr(Node* n) {
+  if (n) n->Refs--;
+}
+
+Node* FindChild(Node* dir, StrCell* name) {
+  if (!dir || dir->Type != NodeDir) return nullptr;
+  for (Node* c = dir->Children; c; c = c->Next)
+    if (StrCompare(c->Name, name) == 0) return c;
+  return nullptr;
+}
+
+Node* FindOrAddChild(Node* dir, StrCell* name) {
+  if (Node* c = FindChild(dir, name)) return c;
+  Node* before = dir->Children;
+  NewNode(&dir->Children);
+  if (dir->Children == before) return nullptr;
+  Node* n = dir->Children;
+  n->Parent = dir;
+  n->Name = CopySPtr(name);
+  n->Type = NodeNew;
+  return n;
+}
+
+void InitDir(Node* n) {
+  n->Type = NodeDir;
+  n->Children = nullptr;
+  if (ReadImportsHook) ReadImportsHook(n);
+}
+
+Node* WalkPath(ListCell* path, uint8_t type) {
+  Node* cur = RootNode;
+  for (ListCell* c = path; c; c = c->Next) {
+    if (c->Val.Tag != STRING || cur->Type != NodeDir) return nullptr;
+    Node* next = FindOrAddChild(cur, c->Val.String);
+    if (!next) return nullptr;
+    if (next->Type == NodeNew) {
+      if (c->Next) {
+        InitDir(next);
+      } else {
+        next->Type = type;
+        if (type == NodeDir) {
+          InitDir(next);
+        } else if (type == NodeFunc) {
+          next->Flags = 0;
+          next->Def.Tag = BOTTOM;
+        }
+      }
+    }
+    cur = next;
+  }
+  return cur;
+}
+
+void BindPath(Val& v, uint8_t type) {
+  if (v.Tag != LIST) return;
+  Node* n = WalkPath(v.List, type);
+  if (!n) return;
+  RepTag(v, NODE);
+  v.NodePtr = CopyNPtr(n);
+}
+
+ListCell* NodePath(Node* n) {
+  ListCell* list = nullptr;
+  for (; n && n->Parent; n = n->Parent) {
+    NewCells(&list, 1);
+    if (ErrorFlag) break;
+    list->Val.Tag = STRING;
+    list->Val.String = CopySPtr(n->Name);
+  }
+  return list;
+}
+
+void FlushDir(Node* dir) {
+  Node** slot = &dir->Children;
+  while (Node* c = *slot) {
+    switch (c->Type) {
+      case NodeDir: break;
+      case NodeFunc:
+        if (c->Def.Tag != CODE) RepTag(c->Def, BOTTOM);
+        break;
+      case NodeImport:
+        RepTag(c->Target, BOTTOM);
+        *slot = c->Next;
+        if (c->Refs > 1) {
+          // A NODE value still names this import: the cell leaves the tree
+          // but is not recycled under the value's feet. It keeps its name
+          // for printing and names nothing that can be applied.
+          c->Type = NodeNew;
+          continue;
+        }
+        DelSPtr(c->Name);
+        c->Name = nullptr;
+        c->Next = NodeFreeList;
+        NodeFreeList = c;
+        continue;
+      default:
+        printf("Invalid NodeType in node tree: %d\n", c->Type);
+        break;
+    }
+    slot = &c->Next;
+  }
+}
+
+Node* RegisterBuiltin(PrimHandler fn, const char* name, Node* dir, int16_t param) {
+  return Register(Handler{fn, nullptr}, name, dir, param);
+}
+
+Node* RegisterBuiltin(FormHandler fn, const char* name, Node* dir, int16_t param) {
+  return Register(Handler{nullptr, fn}, name, dir, param);
+}
+
+void RegisterTable(const BuiltinRow* rows, int count, Node* dir) {
+  for (int i = 0; i < count; i++) RegisterBuiltin(rows[i].Fn, rows[i].Name, dir, int16_t(rows[i].Param));
+}
+
+void InitNode() {
+  RootNode = nullptr;
+  NewNode(&RootNode);
+  RootNode->Parent = nullptr;
+  RootNode->Type = NodeDir;
+  RootNode->Name = MakeString("ROOT");
+  RootNode->Children = nullptr;
+  SysDir = AddDir(RootNode, "sys");
+  Node* math = AddDir(RootNode, "math");
+  ArithDir = AddDir(math, "arith");
+  LogicDir = AddDir(math, "logic");
+}

@@ -1,0 +1,59 @@
+# The banner, the prompt and the command loop.
+
+=== end of input at the prompt ends the program
+--- stdin
+--- stdout
+kel> 
+
+=== exit ignores the rest of its line; nothing after it is read
+--- stdin
+exit now
+show <1> : id ;
+--- stdout
+kel> 
+
+=== exit followed by a semicolon is still exit
+--- stdin
+exit;
+--- stdout
+kel> 
+
+=== unknown words print the rest of the line, its line feed included
+--- stdin
+exitnow
+EXIT
+foo bar baz
+--- stdout
+kel> Unknown command: exitnow
+
+kel> Unknown command: EXIT
+
+kel> Unknown command: foo bar baz
+
+kel> 
+
+=== blank lines and comments at the prompt wait without a new prompt
+--- stdin
+   
+
+(* a comment *)
+(* a (* nested *) comment
+   spanning lines *)   exitnow
+--- stdout
+kel> Unknown command: exitnow
+
+kel> 
+
+=== a comment left open at the end of input ends the program
+--- stdin
+(* never closed
+exitnow
+--- stdout
+kel> 
+
+=== a recognised word ends its command; the rest of the line is dropped
+--- stdin
+ed
+depth
+--- stdout
+kel> kel> kel> 

@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Golden transcript runner.
+
+A case file holds one or more cases. Each case starts with a line
+"=== name" and is made of sections, each opened by a line "--- kind ...":
+
+  --- file PATH       a fixture file written below the case's fresh directory
+  --- exec PATH       the same, made executable (editor and listing scripts)
+  --- dir PATH        an empty fixture directory
+  --- env NAME=VALUE  an environment variable for the interpreter (one line)
+  --- cwd PATH        where the interpreter starts, below the case directory
+  --- stdin           the interpreter's standard input
+  --- stdout          the exact standard output, after the banner
+  --- stdout raw      the exact standard output, banner included
+  --- stderr          the exact standard error (default: empty)
+  --- status N        the exit status (default: 0)
+  --- after PATH      a file that must exist afterwards with this content
+  --- gone PATH       a file that must not exist afterwards
+
+A section's text runs to the next "---" or "===" line; trailing empty lines
+are dropped. The text of stdout, stderr and after sections has no final
+line feed, so that output ending in a prompt can be written; write {NL} to
+expect one. Other sections end with one line feed. In every section $T
+stands for the case directory, {TAB} for a tab and {NL} for a line feed.
+Sections named "stdin-py" and "stdout-py" hold a Python expression whose
+value (a str) is the text, for inputs too large to write out.
+"""
+import difflib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+BANNER = "\nQuenbrix FP 0.3\n\n"
+TRIMMED = {"stdout", "stderr", "after"}
+
+
+def parse(path):
+    cases, case, section = [], None, None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("=== "):
+                case = {"name": line[4:].strip(), "sections": []}
+                cases.append(case)
+                section = None
+            elif line.startswith("--- ") and case is not None:
+                words = line[4:].rstrip("\n").split(" ", 1)
+                section = [words[0], words[1] if len(words) > 1 else "", ""]
+                case["sections"].append(section)
+            elif section is not None:
+                section[2] += line
+            elif line.strip() and not line.startswith("#"):
+                raise SystemExit(f"{path}: text outside a section: {line!r}")
+    return cases
+
+
+def expand(text, tdir):
+    return text.replace("$T", tdir).replace("{TAB}", "\t").replace("{NL}", "\n")
+
+
+def run_case(binary, case):
+    tdir = tempfile.mkdtemp(prefix="q", dir="/tmp")
+    try:
+        return run_in(binary, case, tdir)
+    finally:
+        shutil.rmtree(tdir, ignore_errors=True)
+
+
+def run_in(binary, case, tdir):
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tdir}
+    for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if key in os.environ:
+            env[key] = os.environ[key]
+    cwd, stdin, status = tdir, "", 0
+    expect = {"stdout": None, "stderr": ""}
+    raw_stdout, checks = False, []
+    for kind, arg, text in case["sections"]:
+        arg = expand(arg, tdir)
+        text = text.rstrip("\n")
+        if kind not in TRIMMED and text:
+            text += "\n"
+        text = expand(text, tdir)
+        if kind in ("file", "exec"):
+            target = os.path.join(tdir, arg)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "w", encoding="utf-8") as f:
+                f.write(text)
+            if kind == "exec":
+                os.chmod(target, 0o755)
+        elif kind == "dir":
+            os.makedirs(os.path.join(tdir, arg), exist_ok=True)
+        elif kind == "env":
+            name, _, value = arg.partition("=")
+            env[name] = value
+        elif kind == "cwd":
+            cwd = os.path.join(tdir, arg)
+            os.makedirs(cwd, exist_ok=True)
+        elif kind == "stdin":
+            stdin = text
+        elif kind == "stdin-py":
+            stdin = eval(text, {"T": tdir})
+        elif kind == "stdout":
+            expect["stdout"], raw_stdout = text, arg == "raw"
+        elif kind == "stdout-py":
+            expect["stdout"] = eval(text, {"T": tdir})
+        elif kind == "stderr":
+            expect["stderr"] = text
+        elif kind == "status":
+            status = int(arg)
+        elif kind in ("after", "gone"):
+            checks.append((kind, os.path.join(tdir, arg), text))
+        else:
+            return [f"unknown section '{kind}'"]
+    if expect["stdout"] is not None and not raw_stdout:
+        expect["stdout"] = BANNER + expect["stdout"]
+    try:
+        proc = subprocess.run([binary], input=stdin.encode("utf-8", "surrogateescape"),
+                              capture_output=True, cwd=cwd, env=env, timeout=120)
+    except subprocess.TimeoutExpired:
+        return ["timed out"]
+    got = {"stdout": proc.stdout.decode("utf-8", "surrogateescape"),
+           "stderr": proc.stderr.decode("utf-8", "surrogateescape")}
+    faults = []
+    for stream in ("stdout", "stderr"):
+        if expect[stream] is not None and got[stream] != expect[stream]:
+            faults.append(diff(stream, expect[stream], got[stream]))
+    if proc.returncode != status:
+        faults.append(f"exit status {proc.returncode}, expected {status}")
+    for kind, path, text in checks:
+        if kind == "gone":
+            if os.path.exists(path):
+                faults.append(f"{path} still exists")
+        elif not os.path.exists(path):
+            faults.append(f"{path} is missing")
+        else:
+            with open(path, encoding="utf-8", errors="surrogateescape") as f:
+                content = f.read()
+            if content != text and content != text + "\n":
+                faults.append(diff(path, text, content))
+    return faults
+
+
+def diff(what, want, got):
+    if len(want) + len(got) > 20000:
+        return f"{what} differs (expected {len(want)} bytes, got {len(got)})"
+    lines = difflib.unified_diff(want.splitlines(True), got.splitlines(True),
+                                 "expected", "actual", lineterm="")
+    return f"{what} differs:\n" + "".join(l if l.endswith("\n") else l + "\n" for l in lines)
+
+
+def main():
+    if len(sys.argv) < 3:
+        raise SystemExit("usage: transcript.py KEL CASEFILE... [-k NAME]")
+    args, only = sys.argv[2:], None
+    if "-k" in args:
+        i = args.index("-k")
+        only, args = args[i + 1], args[:i] + args[i + 2:]
+    binary, failed, count = os.path.abspath(sys.argv[1]), 0, 0
+    for path in args:
+        for case in parse(path):
+            if only and only not in case["name"]:
+                continue
+            count += 1
+            faults = run_case(binary, case)
+            if faults:
+                failed += 1
+                print(f"FAIL {os.path.basename(path)}: {case['name']}")
+                for fault in faults:
+                    print("  " + fault.replace("\n", "\n  "))
+    print(f"{count - failed} of {count} cases passed")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()

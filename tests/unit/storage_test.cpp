@@ -1,0 +1,374 @@
+// List cells, the string store and the numeric conversions.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "interp/errors.h"
+#include "storage/ceiling.h"
+#include "storage/numconv.h"
+#include "storage/strings.h"
+#include "storage/val.h"
+
+namespace {
+ListCell* IntList(std::initializer_list<int> xs) {
+  ListCell* head = nullptr;
+  ListCell** tail = &head;
+  for (int x : xs) {
+    NewCells(tail, 1);
+    (*tail)->Val.Tag = INT;
+    (*tail)->Val.Int = x;
+    tail = &(*tail)->Next;
+  }
+  return head;
+}
+
+std::string Text(StrCell* s) {
+  char buf[512];
+  StrToBuf(s, buf, sizeof buf);
+  return buf;
+}
+
+// Runs fn with standard output captured, and returns what it printed.
+template <typename F>
+std::string Captured(F fn) {
+  fflush(stdout);
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* mem = open_memstream(&buf, &len);
+  FILE* saved = stdout;
+  stdout = mem;
+  fn();
+  fflush(mem);
+  stdout = saved;
+  fclose(mem);
+  std::string out(buf, len);
+  free(buf);
+  return out;
+}
+
+void DrainFreeList() {
+  // Take every free cell so that the next demand makes a new page.
+  int64_t n = FreeListCount();
+  ListCell* hold = nullptr;
+  NewCells(&hold, int32_t(n));
+  static ListCell* kept = nullptr;  // held for the rest of the run
+  if (hold) {
+    ListCell* last = hold;
+    while (last->Next) last = last->Next;
+    last->Next = kept;
+    kept = hold;
+  }
+}
+}  // namespace
+
+TEST(ListCells, PagesAreMadeOnDemandAndLeftoversStayFree) {
+  ErrorFlag = 0;
+  DrainFreeList();
+  int64_t pages = ListPagesMade();
+  ListCell* l = nullptr;
+  NewCells(&l, 300);
+  EXPECT_EQ(ListPagesMade() - pages, 2);
+  EXPECT_EQ(FreeListCount(), 212);
+  EXPECT_EQ(ListLength(l), 300);
+  for (ListCell* c = l; c; c = c->Next) {
+    EXPECT_EQ(c->Refs, 1);
+    EXPECT_EQ(c->Val.Tag, BOTTOM);
+  }
+  DelLPtr(l);
+  EXPECT_EQ(FreeListCount(), 512);
+  l = nullptr;
+  NewCells(&l, 0);
+  NewCells(&l, -5);
+  EXPECT_EQ(l, nullptr);
+  EXPECT_EQ(FreeListCount(), 512);
+}
+
+TEST(ListCells, CopyAtTheCountLimitGivesAFreshFirstCell) {
+  ErrorFlag = 0;
+  ListCell* l = IntList({1, 2});
+  ListCell* second = l->Next;
+  l->Refs = 65535;
+  ListCell* c = CopyLPtr(l);
+  EXPECT_NE(c, l);
+  EXPECT_EQ(l->Refs, 65535);
+  EXPECT_EQ(c->Refs, 1);
+  EXPECT_EQ(c->Val.Int, 1);
+  EXPECT_EQ(c->Next, second);
+  EXPECT_EQ(second->Refs, 2);
+  DelLPtr(c);
+  EXPECT_EQ(second->Refs, 1);
+  l->Refs = 1;
+  DelLPtr(l);
+}
+
+TEST(ListCells, ReleaseStopsAtTheFirstSharedCell) {
+  ErrorFlag = 0;
+  ListCell* l = IntList({1, 2, 3});
+  ListCell* second = CopyLPtr(l->Next);
+  int64_t before = FreeListCount();
+  DelLPtr(l);
+  EXPECT_EQ(FreeListCount(), before + 1);
+  EXPECT_EQ(second->Refs, 1);
+  EXPECT_EQ(ListLength(second), 2);
+  DelLPtr(second);
+  EXPECT_EQ(FreeListCount(), before + 3);
+}
+
+TEST(ListCells, RepObjectWithItsOwnElement) {
+  ErrorFlag = 0;
+  Val v;
+  v.Tag = LIST;
+  v.List = nullptr;
+  NewCells(&v.List, 1);
+  v.List->Val.Tag = LIST;
+  v.List->Val.List = IntList({7, 8});
+  RepObject(v, v.List->Val);
+  ASSERT_EQ(v.Tag, LIST);
+  EXPECT_EQ(ListLength(v.List), 2);
+  EXPECT_EQ(v.List->Val.Int, 7);
+  EXPECT_EQ(v.List->Refs, 1);
+  RepTag(v, BOTTOM);
+}
+
+TEST(ListCells, UnshareSpineCopiesFromTheFirstSharedCell) {
+  ErrorFlag = 0;
+  ListCell* l = IntList({1, 2, 3, 4});
+  ListCell *first = l, *second = l->Next, *third = l->Next->Next;
+  ListCell* other = CopyLPtr(third);
+  UnshareSpine(&l);
+  EXPECT_EQ(l, first);
+  EXPECT_EQ(l->Next, second);
+  EXPECT_NE(l->Next->Next, third);
+  EXPECT_EQ(third->Refs, 1);
+  int expect = 1;
+  for (ListCell* c = l; c; c = c->Next) {
+    EXPECT_EQ(c->Refs, 1);
+    EXPECT_EQ(c->Val.Int, expect++);
+  }
+  EXPECT_EQ(ListLength(other), 2);
+  ListCell* before = l;
+  UnshareSpine(&l);  // all private: nothing changes
+  EXPECT_EQ(l, before);
+  DelLPtr(l);
+  DelLPtr(other);
+}
+
+TEST(ListCells, UnshareSpinesMakesRowsPrivate) {
+  ErrorFlag = 0;
+  ListCell* row = IntList({1, 2});
+  ListCell* outer = nullptr;
+  NewCells(&outer, 2);
+  for (ListCell* c = outer; c; c = c->Next) {
+    c->Val.Tag = LIST;
+    c->Val.List = CopyLPtr(row);
+  }
+  ListCell* shared = CopyLPtr(outer);
+  UnshareSpines(&shared);
+  EXPECT_NE(shared, outer);
+  for (ListCell* c = shared; c; c = c->Next) {
+    EXPECT_EQ(c->Refs, 1);
+    EXPECT_NE(c->Val.List, row);
+    EXPECT_EQ(c->Val.List->Refs, 1);
+  }
+  EXPECT_EQ(row->Refs, 3);  // the caller's and the original outer list's two
+  DelLPtr(shared);
+  DelLPtr(outer);
+  EXPECT_EQ(row->Refs, 1);
+  DelLPtr(row);
+}
+
+TEST(ListCells, IsPairChecksLengthAndTags) {
+  ErrorFlag = 0;
+  struct Case {
+    ListCell* list;
+    uint16_t a, b;
+    int want;
+  } cases[] = {
+      {IntList({1, 2}), 0xFFFF, 0xFFFF, 1},
+      {IntList({1, 2, 3}), 0xFFFF, 0xFFFF, 0},
+      {IntList({1}), 0xFFFF, 0xFFFF, 0},
+      {IntList({1, 2}), 12, 16, 0},
+  };
+  for (auto& c : cases) {
+    Val v;
+    v.Tag = LIST;
+    v.List = c.list;
+    EXPECT_EQ(IsPair(v, c.a, c.b), c.want);
+    RepTag(v, BOTTOM);
+  }
+  Val n;
+  MakeInt(n, 3);
+  EXPECT_EQ(IsPair(n, 0xFFFF, 0xFFFF), 0);
+}
+
+TEST(ListCells, ExhaustionIsReportedAndTheProcessGoesOn) {
+  ErrorFlag = 0;
+  DrainFreeList();
+  SetPoolCeiling(PoolBytesUsed());
+  ListCell* l = nullptr;
+  std::string out = Captured([&] { NewCells(&l, 10); });
+  EXPECT_EQ(out, "NO MORE LIST CELLS LEFT\n");
+  EXPECT_EQ(ErrorFlag, ErrListCells);
+  EXPECT_EQ(l, nullptr);
+  ErrorFlag = 0;
+  SetPoolCeiling(-1);
+  NewCells(&l, 10);
+  EXPECT_EQ(ErrorFlag, 0);
+  EXPECT_EQ(ListLength(l), 10);
+  DelLPtr(l);
+}
+
+TEST(Strings, CellLayout) {
+  ErrorFlag = 0;
+  EXPECT_EQ(MakeString(""), nullptr);
+  EXPECT_EQ(StrLength(nullptr), 0);
+  StrCell* ten = MakeString("abcdefghij");
+  EXPECT_EQ(ten->Next, nullptr);
+  StrCell* eleven = MakeString("abcdefghijk");
+  ASSERT_NE(eleven->Next, nullptr);
+  EXPECT_EQ(eleven->Next->Chars[0], 'k');
+  EXPECT_EQ(eleven->Next->Chars[1], 0);
+  StrCell* twentytwo = MakeString("abcdefghijklmnopqrstuv");
+  ASSERT_NE(twentytwo->Next, nullptr);
+  EXPECT_EQ(twentytwo->Next->Next, nullptr);
+  EXPECT_EQ(StrLength(twentytwo), 22);
+  EXPECT_EQ(Text(twentytwo), "abcdefghijklmnopqrstuv");
+  StrCell* copy = CopyString(twentytwo);
+  EXPECT_NE(copy, twentytwo);
+  EXPECT_EQ(StrCompare(copy, twentytwo), 0);
+  for (StrCell* s : {ten, eleven, twentytwo, copy}) DelSPtr(s);
+}
+
+TEST(Strings, Ordering) {
+  ErrorFlag = 0;
+  struct Case {
+    const char *a, *b;
+    int sign;
+  } cases[] = {
+      {"abc", "abd", -1}, {"abc", "ab", 1},  {"abcdefghij", "abcdefghijk", -1},
+      {"\xc8", "z", 1},   {"", "", 0},       {"", "a", -1},
+      {"abcdefghijklmnopq", "abcdefghijklmnopq", 0},
+  };
+  for (auto& c : cases) {
+    StrCell *a = MakeString(c.a), *b = MakeString(c.b);
+    int r = StrCompare(a, b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    DelSPtr(a);
+    DelSPtr(b);
+  }
+}
+
+TEST(Strings, ReadInPieces) {
+  ErrorFlag = 0;
+  StrCell* s = MakeString("abcdefghijklmnopqrstuvwxyz0123");  // 30 characters
+  StrCursor cur;
+  char buf[256];
+  StrOpen(cur, &s);
+  ASSERT_EQ(StrRead(cur, buf, 256), 1);
+  EXPECT_STREQ(buf, "abcdefghijklmnopqrstuvwxyz0123");
+  EXPECT_EQ(StrRead(cur, buf, 256), 0);
+  EXPECT_STREQ(buf, "");
+  StrOpen(cur, &s);
+  std::string got;
+  int calls = 0;
+  while (StrRead(cur, buf, 2)) {
+    EXPECT_EQ(strlen(buf), 1u);
+    got += buf;
+    calls++;
+  }
+  EXPECT_EQ(calls, 30);
+  EXPECT_EQ(got, "abcdefghijklmnopqrstuvwxyz0123");
+  DelSPtr(s);
+}
+
+TEST(Strings, BuildWithCursor) {
+  ErrorFlag = 0;
+  for (int len : {0, 1, 10, 11, 22, 23, 40}) {
+    StrCell* s = nullptr;
+    StrCursor cur;
+    StrOpen(cur, &s);
+    std::string want;
+    for (int i = 0; i < len; i++) {
+      StrPut(cur, char('a' + i % 26));
+      want += char('a' + i % 26);
+    }
+    StrPut(cur, 0);
+    EXPECT_EQ(StrLength(s), len);
+    EXPECT_EQ(Text(s), want);
+    if (s) {
+      EXPECT_EQ(StrRefs(s), 1);
+    }
+    DelSPtr(s);
+  }
+}
+
+TEST(Strings, CopyAtTheCountLimitGivesAPrivateCopy) {
+  ErrorFlag = 0;
+  StrCell* s = MakeString("shared");
+  StrRefs(s) = 65535;
+  StrCell* c = CopySPtr(s);
+  EXPECT_NE(c, s);
+  EXPECT_EQ(StrRefs(s), 65535);
+  EXPECT_EQ(StrRefs(c), 1);
+  EXPECT_EQ(Text(c), "shared");
+  DelSPtr(c);
+  StrRefs(s) = 1;
+  DelSPtr(s);
+}
+
+TEST(Strings, OneCharacterStrings) {
+  InitStrings();
+  EXPECT_EQ(CharStrings[0], nullptr);
+  EXPECT_EQ(Text(CharStrings[65]), "A");
+  EXPECT_EQ(StrLength(CharStrings[200]), 1);
+  EXPECT_EQ((unsigned char)CharStrings[200]->Chars[0], 200);
+}
+
+TEST(Strings, ExhaustionIsReported) {
+  ErrorFlag = 0;
+  // Use up the free string cells, then refuse the next page.
+  std::vector<StrCell*> held;
+  while (StrFreeListCount() > 0) held.push_back(NewStrCell());
+  SetPoolCeiling(PoolBytesUsed());
+  StrCell* s = nullptr;
+  std::string out = Captured([&] { s = MakeString("abc"); });
+  EXPECT_EQ(out, "NO MORE STRING CELLS LEFT\n");
+  EXPECT_EQ(ErrorFlag, ErrStrCells);
+  EXPECT_EQ(s, nullptr);
+  SetPoolCeiling(-1);
+  ErrorFlag = 0;
+  for (StrCell* h : held) DelSPtr(h);
+}
+
+TEST(NumericConversions, ToIntegerAndToFloat) {
+  struct Case {
+    double x;
+    int code;
+    int32_t n;
+  } cases[] = {
+      {3.0000000001, 0, 3},          {2.9999999999, 1, 0},  {2147483647.0, 0, 2147483647},
+      {-2147483648.0, 2, 0},         {1e10, 2, 0},          {-3.000000001, 0, -3},
+      {-2.999999999, 1, 0},          {2.5, 1, 0},
+  };
+  for (auto& c : cases) {
+    Val v;
+    MakeFloat(v, c.x);
+    int32_t n = 0;
+    EXPECT_EQ(ToInteger(v, n), c.code) << c.x;
+    if (c.code == 0) {
+      EXPECT_EQ(n, c.n);
+    }
+  }
+  Val b;
+  MakeBool(b, 1);
+  int32_t n;
+  double x = 42;
+  EXPECT_EQ(ToInteger(b, n), 1);
+  EXPECT_EQ(ToFloat(b, x), 1);
+  EXPECT_EQ(x, 42);
+  Val i;
+  MakeInt(i, -2147483647 - 1);
+  EXPECT_EQ(ToFloat(i, x), 0);
+  EXPECT_EQ(x, -2147483648.0);
+}
