@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "defs/parser.h"
+#include "defs/paths.h"
 #include "interp/errors.h"
+#include "interp/exec.h"
+#include "syntax/stream.h"
 #include "storage/strings.h"
 #include "tree/node.h"
 
@@ -48,6 +52,7 @@ bool NodeFilePath(Node* n, std::string& path) {
 }
 
 void ChDirToCurrent() {
+  ForgetDirCache();
   std::string path;
   if (!NodeFilePath(CurrentDir, path)) return;
   if (chdir(path.empty() ? "/" : path.c_str()) != 0) return;
@@ -97,4 +102,104 @@ void InitFile(const std::string& cwd) {
   if (!ErrorFlag)
     if (Node* n = WalkPath(path, NodeDir); n && n->Type == NodeDir) CurrentDir = n;
   DelLPtr(path);
+}
+
+bool FunFilePath(const Val& f, std::string& path) {
+  if (f.Tag == NODE) return NodeFilePath(f.NodePtr, path);
+  if (f.Tag != LIST) return false;
+  path.clear();
+  for (ListCell* c = f.List; c; c = c->Next) {
+    if (c->Val.Tag != STRING) return false;
+    if (!AppendName(path, NameText(c->Val.String), c->Next != nullptr)) return false;
+  }
+  return true;
+}
+
+std::string FileNamePart(const std::string& path) {
+  size_t from = !path.empty() && path[0] == '/' ? 1 : 0;
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash < from) return path.substr(from);
+  return path.substr(slash + 1);
+}
+
+bool ChDir(const std::string& path, std::string& name) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return false;
+  std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  if (dir != RememberedDir) {
+    if (chdir(dir.c_str()) != 0) return false;
+    RememberedDir = dir;
+  }
+  name = path.substr(slash + 1);
+  return true;
+}
+
+FILE* OpenInDir(const std::string& path, const char* mode) {
+  std::string name;
+  if (!ChDir(path, name)) return nullptr;
+  return fopen(name.c_str(), mode);
+}
+
+namespace {
+// Parses a function's definition file once; true when it parsed.
+bool ParseDefFile(FILE* file, Node* fn) {
+  InStream s;
+  OpenStream(s, fn->Parent, file);
+  int16_t ok = ParseDef(s, fn->Name, fn->Def);
+  fclose(file);
+  return ok != 0;
+}
+
+// Asks whether to edit; true for y, false for n or the end of input.
+bool WantsEdit(const std::string& path) {
+  printf("Do you wish to edit %s ? ", path.c_str());
+  for (;;) {
+    fflush(stdout);
+    char line[256];
+    if (!fgets(line, sizeof line, stdin)) return false;
+    char answer = line[0];
+    // only the first character counts: drop the rest of a long line
+    while (!strchr(line, '\n') && fgets(line, sizeof line, stdin)) {
+    }
+    if (answer == 'y') return true;
+    if (answer == 'n') return false;
+    printf("Respond with y or n\n");
+  }
+}
+}  // namespace
+
+void LoadDef(const Val& f) {
+  std::string path;
+  if (!FunFilePath(f, path)) {
+    DefError(f, "invalid name for function");
+    return;
+  }
+  if (f.Tag != NODE || !IsFunc(f.NodePtr)) return;
+  Node* fn = f.NodePtr;
+  for (;;) {
+    FILE* file = OpenInDir(path, "r");
+    if (!file) return;
+    if (ParseDefFile(file, fn)) return;
+    if (!WantsEdit(path)) return;
+    ExecEdit(path);
+  }
+}
+
+void ReadImports(Node* dir) {
+  std::string path;
+  if (!NodeFilePath(dir, path) || path.size() + 8 > MaxFilePath) return;
+  path += "/%IMPORT";
+  FILE* file = OpenInDir(path, "r");
+  if (!file) return;
+  InStream s;
+  OpenStream(s, dir, file);
+  s.Name = nullptr;
+  ParseImports(s, dir);
+  fclose(file);
+}
+
+void ExecEdit(const std::string& path) {
+  std::string name;
+  if (!ChDir(path, name)) return;
+  ExecFile(EditorPath, name.c_str());
 }

@@ -1,7 +1,53 @@
 // The file commands ed, rm, del and dir.
-#include "interp/commands.h"
+#include <unistd.h>
 
-// The bodies of ed, rm, del and dir come with the definition files; until
-// then a recognised word simply ends its command.
-void EditRm(InStream&, int) {}
-void DirCommand(InStream&) {}
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "defs/files.h"
+#include "defs/paths.h"
+#include "interp/commands.h"
+#include "interp/exec.h"
+#include "tree/node.h"
+
+namespace {
+void ReportFailure(const char* path) { fprintf(stderr, "%s: %s\n", path, strerror(errno)); }
+
+// ed or rm of the current directory's import file, then its re-reading.
+void EditRmImports(int edit) {
+  ChDirToCurrent();
+  if (edit) {
+    ExecFile(EditorPath, "%IMPORT");
+  } else if (unlink("%IMPORT") != 0) {
+    ReportFailure("%IMPORT");
+  }
+  FlushDir(CurrentDir);
+  ReadImports(CurrentDir);
+}
+}  // namespace
+
+void EditRm(InStream& s, int edit) {
+  SkipBlanks(s);
+  if (MatchWord(s, "%IMPORT")) return EditRmImports(edit);
+  Val f;
+  if (!ParsePath(s, f)) return;
+  BindPath(f, NodeFunc);
+  if (f.Tag == NODE && f.NodePtr->Type == NodeFunc) RepTag(f.NodePtr->Def, BOTTOM);
+  std::string path;
+  bool ok = FunFilePath(f, path);
+  RepTag(f, BOTTOM);
+  if (!ok) return;
+  if (edit) {
+    ExecEdit(path);
+  } else if (unlink(path.c_str()) != 0) {
+    ReportFailure(path.c_str());
+  }
+}
+
+void DirCommand(InStream& s) {
+  ChDirToCurrent();
+  FillLine(s);
+  ExecFile(DirProgram, s.Pos);
+}

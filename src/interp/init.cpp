@@ -1,11 +1,20 @@
 #include "defs/files.h"
+#include "eval/applydef.h"
+#include "eval/forms.h"
 #include "interp/commands.h"
+#include "prims/arith.h"
+#include "prims/logic.h"
 #include "storage/strings.h"
 #include "tree/node.h"
 
 void Init() {
   std::string start = GetCwd();
   InitStrings();
+  ReadImportsHook = ReadImports;
   InitNode();
+  InitArith();
+  InitForms();
+  InitLogic();
+  RegisterApplyDef();
   InitFile(start);
 }

@@ -1,8 +1,79 @@
 // The commands depth, show and trace.
-#include "interp/commands.h"
+#include <cstdio>
 
-// The bodies of depth, show and trace come with the evaluator; until then a
-// recognised word simply ends its command.
-void DepthCommand(InStream&) {}
-void ShowCommand(InStream&) {}
-void TraceCommand(InStream&) {}
+#include "defs/formprint.h"
+#include "defs/parser.h"
+#include "defs/paths.h"
+#include "eval/apply.h"
+#include "interp/commands.h"
+#include "interp/errors.h"
+#include "storage/numconv.h"
+#include "syntax/printer.h"
+#include "syntax/reader.h"
+#include "tree/node.h"
+
+void DepthCommand(InStream& s) {
+  Val v;
+  ReadObject(s, v);
+  int32_t n;
+  if (ToInteger(v, n) != 0 || n < 0 || n > 32767)
+    printf("Error: depth must be integer in range 0..%d\n", 32767);
+  else
+    PrintDepth = int16_t(n);
+  RepTag(v, BOTTOM);
+}
+
+void ShowCommand(InStream& s) {
+  Val object, function;
+  SkipBlanks(s);
+  ReadObject(s, object);
+  SkipBlanks(s);
+  if (*s.Pos != ':') {
+    InputError(s, "colon expected");
+  } else {
+    s.Pos++;
+    SkipBlanks(s);
+    ParseExpr(s, function);
+    SkipBlanks(s);
+    if (*s.Pos != ';') {
+      printf("';' expected\n");
+    } else {
+      s.Pos++;
+      Apply(object, function);
+      ShowObject(&object, 0);
+    }
+  }
+  RepTag(object, BOTTOM);
+  RepTag(function, BOTTOM);
+}
+
+void TraceCommand(InStream& s) {
+  SkipBlanks(s);
+  int on;
+  if (MatchWord(s, "on")) {
+    on = 1;
+  } else if (MatchWord(s, "off")) {
+    on = 0;
+  } else {
+    printf("trace [on|off] f1 f2 f3 ... ;\n");
+    return;
+  }
+  for (;;) {
+    SkipBlanks(s);
+    if (*s.Pos == ';') return;
+    Val path;
+    if (!ParsePath(s, path)) return;
+    BindPath(path, NodeFunc);
+    if (path.Tag == NODE) {
+      Node* n = path.NodePtr;
+      if (n->Type == NodeFunc) n->Flags = on ? (n->Flags | TraceBit) : (n->Flags & ~TraceBit);
+    } else {
+      printf("Error: ");
+      PrintExpr(&path, 1);
+      printf(" not defined\n");
+    }
+    RepTag(path, BOTTOM);
+    SkipBlanks(s);
+    if (*s.Pos == ',') s.Pos++;
+  }
+}

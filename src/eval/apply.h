@@ -1,0 +1,14 @@
+// The evaluator: applies a function expression to a value in place, binding
+// paths on first use, calling primitive and form handlers, loading a user
+// function's definition the first time it is needed, and writing ENTER> and
+// EXIT> trace lines. Owns TraceFlag and ApplyDepth.
+#pragma once
+#include <cstdint>
+
+#include "storage/val.h"
+
+extern uint16_t TraceFlag;
+extern int16_t ApplyDepth;
+
+void Apply(Val& x, Val& f);
+void TraceLine(Val& f, const Val& x, const char* label);

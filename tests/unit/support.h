@@ -1,0 +1,39 @@
+// Helpers shared by the unit tests: captured standard output, and input
+// streams over in-memory text.
+#pragma once
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "syntax/stream.h"
+
+// Runs fn with standard output captured, and returns what it printed.
+template <typename F>
+std::string CaptureStdout(F fn) {
+  fflush(stdout);
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* mem = open_memstream(&buf, &len);
+  FILE* saved = stdout;
+  stdout = mem;
+  fn();
+  fflush(mem);
+  stdout = saved;
+  fclose(mem);
+  std::string out(buf, len);
+  free(buf);
+  return out;
+}
+
+// An input stream over a text, as a definition file would be read.
+struct TextStream {
+  std::string Text;
+  FILE* File;
+  InStream S;
+  TextStream(const std::string& text, Node* dir = nullptr) : Text(text) {
+    File = fmemopen(Text.data(), Text.size(), "r");
+    OpenStream(S, dir, File);
+    S.Name = nullptr;
+  }
+  ~TextStream() { fclose(File); }
+};

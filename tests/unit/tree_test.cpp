@@ -1,0 +1,166 @@
+// The function tree: walking and binding paths, node paths, registration
+// and the flushing of a directory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "defs/formprint.h"
+#include "interp/errors.h"
+#include "storage/strings.h"
+#include "support.h"
+#include "tree/node.h"
+
+namespace {
+void NoImports(Node*) {}
+
+struct Tree {
+  Tree() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    InitStrings();
+    ReadImportsHook = NoImports;
+    InitNode();
+  }
+};
+
+ListCell* Path(std::vector<std::string> names) {
+  ListCell* head = nullptr;
+  ListCell** tail = &head;
+  for (auto& n : names) {
+    NewCells(tail, 1);
+    (*tail)->Val.Tag = STRING;
+    (*tail)->Val.String = MakeString(n.c_str());
+    tail = &(*tail)->Next;
+  }
+  return head;
+}
+
+std::string PathText(Node* n) { return CaptureStdout([&] { OutNode(n); }); }
+
+void Prim(Val&, int16_t) {}
+}  // namespace
+
+TEST(Tree, WalkCreatesDirectoriesAndAFunctionAtTheEnd) {
+  Tree t;
+  ListCell* p = Path({"wa", "wb", "wc"});
+  Node* c = WalkPath(p, NodeFunc);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Type, NodeFunc);
+  EXPECT_EQ(c->Flags, 0);
+  EXPECT_EQ(c->Def.Tag, BOTTOM);
+  EXPECT_EQ(c->Parent->Type, NodeDir);
+  EXPECT_EQ(c->Parent->Parent->Type, NodeDir);
+  EXPECT_EQ(PathText(c), "/wa/wb/wc");
+  // walking again finds the same nodes; a directory keeps its type
+  EXPECT_EQ(WalkPath(p, NodeDir), c);
+  ListCell* sys = Path({"sys"});
+  EXPECT_EQ(WalkPath(sys, NodeFunc), SysDir);
+  EXPECT_EQ(WalkPath(nullptr, NodeFunc), RootNode);
+  DelLPtr(p);
+  DelLPtr(sys);
+}
+
+TEST(Tree, NoChildUnderAFunction) {
+  Tree t;
+  Node* plus = RegisterBuiltin(Prim, "+", ArithDir, 0);
+  ListCell* p = Path({"math", "arith", "+", "x"});
+  EXPECT_EQ(WalkPath(p, NodeFunc), nullptr);
+  EXPECT_EQ(plus->Type, NodeFunc);
+  EXPECT_EQ(plus->Def.Tag, CODE);
+  DelLPtr(p);
+}
+
+TEST(Tree, BindPathRewritesTheValueInPlace) {
+  Tree t;
+  Val v;
+  v.Tag = LIST;
+  v.List = Path({"bp", "f"});
+  BindPath(v, NodeFunc);
+  ASSERT_EQ(v.Tag, NODE);
+  Node* f = v.NodePtr;
+  EXPECT_EQ(f->Refs, 2);
+  BindPath(v, NodeFunc);  // already bound: unchanged
+  EXPECT_EQ(v.NodePtr, f);
+  RepTag(v, BOTTOM);
+  EXPECT_EQ(f->Refs, 1);
+  // an element that is not a string leaves the value unbound
+  Val bad;
+  bad.Tag = LIST;
+  bad.List = nullptr;
+  NewCells(&bad.List, 1);
+  bad.List->Val.Tag = INT;
+  BindPath(bad, NodeFunc);
+  EXPECT_EQ(bad.Tag, LIST);
+  RepTag(bad, BOTTOM);
+}
+
+TEST(Tree, NodePathOfRootIsEmpty) {
+  Tree t;
+  EXPECT_EQ(NodePath(RootNode), nullptr);
+  ListCell* p = NodePath(ArithDir);
+  ASSERT_EQ(ListLength(p), 2);
+  char buf[16];
+  StrToBuf(p->Val.String, buf, sizeof buf);
+  EXPECT_STREQ(buf, "math");
+  DelLPtr(p);
+  EXPECT_EQ(PathText(RootNode), "");
+}
+
+TEST(Tree, RegistrationKeepsTheLastAndWidensTheParameter) {
+  Tree t;
+  static const BuiltinRow rows[] = {{"rsum", 3, Prim}, {"rsum", int8_t(255), Prim}};
+  RegisterTable(rows, 2, SysDir);
+  StrCell* name = MakeString("rsum");
+  Node* n = FindChild(SysDir, name);
+  DelSPtr(name);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->Def.Code.Param, -1);
+  EXPECT_NE(HandlerOf(n->Def.Code).Prim, nullptr);
+}
+
+TEST(Tree, FlushDirForgetsDefinitionsAndDropsImports) {
+  Tree t;
+  ListCell* dirPath = Path({"fl"});
+  Node* dir = WalkPath(dirPath, NodeDir);
+  DelLPtr(dirPath);
+  Node* prim = RegisterBuiltin(Prim, "keep", dir, 0);
+  StrCell* s = MakeString("user");
+  Node* user = FindOrAddChild(dir, s);
+  DelSPtr(s);
+  user->Type = NodeFunc;
+  user->Def.Tag = INT;
+  s = MakeString("imp");
+  Node* imp = FindOrAddChild(dir, s);
+  DelSPtr(s);
+  imp->Type = NodeImport;
+  imp->Target.Tag = LIST;
+  imp->Target.List = Path({"sys", "id"});
+  s = MakeString("held");
+  Node* held = FindOrAddChild(dir, s);
+  DelSPtr(s);
+  held->Type = NodeImport;
+  held->Target.Tag = LIST;
+  held->Target.List = Path({"sys", "tl"});
+  Val ref;
+  ref.Tag = NODE;
+  ref.NodePtr = CopyNPtr(held);
+  s = MakeString("odd");
+  Node* odd = FindOrAddChild(dir, s);  // left NodeNew
+  DelSPtr(s);
+  ASSERT_NE(odd, nullptr);
+  std::string out = CaptureStdout([&] { FlushDir(dir); });
+  EXPECT_EQ(out, "Invalid NodeType in node tree: 0\n");
+  EXPECT_EQ(prim->Def.Tag, CODE);
+  EXPECT_EQ(user->Def.Tag, BOTTOM);
+  s = MakeString("imp");
+  EXPECT_EQ(FindChild(dir, s), nullptr);
+  DelSPtr(s);
+  s = MakeString("held");
+  EXPECT_EQ(FindChild(dir, s), nullptr);
+  DelSPtr(s);
+  // the node still named by a value is not recycled and still prints
+  EXPECT_EQ(PathText(ref.NodePtr), "/fl/held");
+  RepTag(ref, BOTTOM);
+}
