@@ -1,0 +1,27 @@
+// The sequence library of /sys: building and taking apart sequences
+// (apndl apndr cat distl distr id iota length reverse tl tlr trans). The
+// handlers work on the argument's cells in place, after making them private,
+// and share or relink cells instead of copying them. Owns the sequence table.
+#pragma once
+#include <cstdint>
+
+#include "storage/val.h"
+
+void PrimApndl(Val& arg, int16_t param);
+void PrimApndr(Val& arg, int16_t param);
+void PrimCat(Val& arg, int16_t param);
+void PrimDistl(Val& arg, int16_t param);
+void PrimDistr(Val& arg, int16_t param);
+void PrimId(Val& arg, int16_t param);
+void PrimIota(Val& arg, int16_t param);
+void PrimLength(Val& arg, int16_t param);
+void PrimReverse(Val& arg, int16_t param);
+void PrimTl(Val& arg, int16_t param);
+void PrimTlr(Val& arg, int16_t param);
+void PrimTrans(Val& arg, int16_t param);
+
+// Null when v is a non-empty sequence of sequences of one length (m is set
+// to it); otherwise the message for the first fault.
+const char* CheckRectangular(const Val& v, int32_t& m);
+
+void InitSeq();

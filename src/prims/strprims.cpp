@@ -1,0 +1,80 @@
+#include "prims/strprims.h"
+
+#include <cstdio>
+
+#include "interp/errors.h"
+#include "storage/strings.h"
+#include "tree/node.h"
+
+void PrimExplode(Val& arg, int16_t) {
+  if (arg.Tag != STRING) return PrimError("not a string", arg);
+  ListCell* list = nullptr;
+  NewCells(&list, StrLength(arg.String));
+  if (ErrorFlag) return;
+  // Every byte 1 to 255 has its shared one-character string, so any text
+  // (UTF-8 or Latin-1 included) comes apart and back together unchanged.
+  StrCursor cur;
+  StrOpen(cur, &arg.String);
+  char buf[64];
+  ListCell* c = list;
+  while (StrRead(cur, buf, sizeof buf)) {
+    for (const char* p = buf; *p; p++, c = c->Next) {
+      c->Val.Tag = STRING;
+      c->Val.String = CopySPtr(CharStrings[static_cast<unsigned char>(*p)]);
+    }
+  }
+  if (ErrorFlag) return DelLPtr(list);
+  RepTag(arg, LIST);
+  arg.List = list;
+}
+
+namespace {
+// Appends every character of s to the string under construction.
+void PutString(StrCursor& out, StrCell* s) {
+  StrCursor in;
+  StrOpen(in, &s);
+  char buf[64];
+  while (StrRead(in, buf, sizeof buf))
+    for (const char* p = buf; *p; p++) StrPut(out, *p);
+}
+}  // namespace
+
+void PrimImplode(Val& arg, int16_t) {
+  if (arg.Tag != LIST) return PrimError(ArgMessages[MsgNotSequence], arg);
+  StrCell* s = nullptr;
+  StrCursor out;
+  StrOpen(out, &s);
+  for (ListCell* c = arg.List; c; c = c->Next) {
+    if (c->Val.Tag != STRING) {
+      StrPut(out, 0);
+      DelSPtr(s);
+      return PrimError("non-string in sequence", arg);
+    }
+    PutString(out, c->Val.String);
+    if (ErrorFlag) return DelSPtr(s);  // out of string cells: the argument stays
+  }
+  StrPut(out, 0);
+  RepTag(arg, STRING);
+  arg.String = s;
+}
+
+void PrimPatom(Val& arg, int16_t) {
+  char text[32];
+  switch (arg.Tag) {
+    case BOOLEAN: snprintf(text, sizeof text, "%s", arg.Bool ? "t" : "f"); break;
+    case INT: snprintf(text, sizeof text, "%d", arg.Int); break;
+    case FLOAT: snprintf(text, sizeof text, "%g", arg.Float); break;
+    case STRING: return;
+    default: return PrimError("not atomic", arg);
+  }
+  StrCell* s = MakeString(text);
+  if (ErrorFlag) return;  // out of string cells: the argument stays
+  RepTag(arg, STRING);
+  arg.String = s;
+}
+
+void InitStringPrims() {
+  RegisterBuiltin(PrimExplode, "explode", SysDir, -1);
+  RegisterBuiltin(PrimImplode, "implode", SysDir, -1);
+  RegisterBuiltin(PrimPatom, "patom", SysDir, -1);
+}
