@@ -5,7 +5,15 @@
 #include "interp/commands.h"
 #include "interp/stack.h"
 
+// Room for about a million nested applications of a simple recursive user
+// function, and little enough that runaway recursion ends within seconds.
+// Sanitizer builds have much larger frames.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t StackBytes = size_t(8) << 30;
+#else
+constexpr size_t StackBytes = size_t(1) << 30;
+#endif
+
 int main() {
-  const size_t stackBytes = size_t(16) << 30;
-  return RunOnBigStack(RunInterpreter, stackBytes);
+  return RunOnBigStack(RunInterpreter, StackBytes);
 }

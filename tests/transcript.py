@@ -27,10 +27,11 @@ value (a str) is the text, for inputs too large to write out.
 """
 import difflib
 import os
+import random
 import shutil
+import string
 import subprocess
 import sys
-import tempfile
 
 BANNER = "\nQuenbrix FP 0.3\n\n"
 TRIMMED = {"stdout", "stderr", "after"}
@@ -60,7 +61,14 @@ def expand(text, tdir):
 
 
 def run_case(binary, case):
-    tdir = tempfile.mkdtemp(prefix="q", dir="/tmp")
+    # Letters only, so that the directory's names print unquoted.
+    while True:
+        tdir = "/tmp/q" + "".join(random.choice(string.ascii_lowercase) for _ in range(7))
+        try:
+            os.mkdir(tdir)
+            break
+        except FileExistsError:
+            continue
     try:
         return run_in(binary, case, tdir)
     finally:

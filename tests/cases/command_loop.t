@@ -51,9 +51,9 @@ exitnow
 --- stdout
 kel> 
 
-=== a recognised word ends its command; the rest of the line is dropped
+=== only the first show of a line runs; the rest of the line is dropped
 --- stdin
-ed
-depth
+show <1,2> : /math/arith/+ ; show 3 : /math/arith/add1 ;
 --- stdout
-kel> kel> kel> 
+kel> 3
+kel> 
