@@ -16,6 +16,7 @@ A case file holds one or more cases. Each case starts with a line
   --- status N        the exit status (default: 0)
   --- after PATH      a file that must exist afterwards with this content
   --- gone PATH       a file that must not exist afterwards
+  --- interrupt SECS  a keyboard interrupt (SIGINT) this long after the start
 
 A section's text runs to the next "---" or "===" line; trailing empty lines
 are dropped. The text of stdout, stderr and after sections has no final
@@ -29,9 +30,12 @@ import difflib
 import os
 import random
 import shutil
+import signal
 import string
 import subprocess
 import sys
+import threading
+import time
 
 BANNER = "\nQuenbrix FP 0.3\n\n"
 TRIMMED = {"stdout", "stderr", "after"}
@@ -82,7 +86,7 @@ def run_in(binary, case, tdir):
             env[key] = os.environ[key]
     cwd, stdin, status = tdir, "", 0
     expect = {"stdout": None, "stderr": ""}
-    raw_stdout, checks = False, []
+    raw_stdout, checks, interrupts = False, [], []
     for kind, arg, text in case["sections"]:
         arg = expand(arg, tdir)
         text = text.rstrip("\n")
@@ -116,6 +120,8 @@ def run_in(binary, case, tdir):
             expect["stderr"] = text
         elif kind == "status":
             status = int(arg)
+        elif kind == "interrupt":
+            interrupts.append(float(arg))
         elif kind in ("after", "gone"):
             checks.append((kind, os.path.join(tdir, arg), text))
         else:
@@ -123,18 +129,17 @@ def run_in(binary, case, tdir):
     if expect["stdout"] is not None and not raw_stdout:
         expect["stdout"] = BANNER + expect["stdout"]
     try:
-        proc = subprocess.run([binary], input=stdin.encode("utf-8", "surrogateescape"),
-                              capture_output=True, cwd=cwd, env=env, timeout=120)
+        out, err, returncode = run_binary(binary, stdin, cwd, env, interrupts)
     except subprocess.TimeoutExpired:
         return ["timed out"]
-    got = {"stdout": proc.stdout.decode("utf-8", "surrogateescape"),
-           "stderr": proc.stderr.decode("utf-8", "surrogateescape")}
+    got = {"stdout": out.decode("utf-8", "surrogateescape"),
+           "stderr": err.decode("utf-8", "surrogateescape")}
     faults = []
     for stream in ("stdout", "stderr"):
         if expect[stream] is not None and got[stream] != expect[stream]:
             faults.append(diff(stream, expect[stream], got[stream]))
-    if proc.returncode != status:
-        faults.append(f"exit status {proc.returncode}, expected {status}")
+    if returncode != status:
+        faults.append(f"exit status {returncode}, expected {status}")
     for kind, path, text in checks:
         if kind == "gone":
             if os.path.exists(path):
@@ -147,6 +152,29 @@ def run_in(binary, case, tdir):
             if content != text and content != text + "\n":
                 faults.append(diff(path, text, content))
     return faults
+
+
+def run_binary(binary, stdin, cwd, env, interrupts):
+    data = stdin.encode("utf-8", "surrogateescape")
+    if not interrupts:
+        proc = subprocess.run([binary], input=data, capture_output=True, cwd=cwd, env=env,
+                              timeout=120)
+        return proc.stdout, proc.stderr, proc.returncode
+    with subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, cwd=cwd, env=env) as proc:
+        # Input goes in as the program asks for it; the pipe stays open
+        # until every interrupt has been sent.
+        writer = threading.Thread(target=lambda: (proc.stdin.write(data), proc.stdin.flush()))
+        writer.start()
+        start = time.monotonic()
+        for delay in sorted(interrupts):
+            time.sleep(max(0.0, start + delay - time.monotonic()))
+            proc.send_signal(signal.SIGINT)
+        writer.join()
+        proc.stdin.close()
+        proc.stdin = None
+        out, err = proc.communicate(timeout=120)
+        return out, err, proc.returncode
 
 
 def diff(what, want, got):

@@ -184,3 +184,14 @@ kel>
 4
 f
 kel> 
+
+=== a keyboard interrupt ends a long evaluation quietly and the prompt comes back
+--- stdin
+show 1 : WHILE #t DO #1 END ;
+show <1,2> : /math/arith/+ ;
+--- interrupt 0.5
+--- stdout
+kel> EXIT>  ? : WHILE #t DO #1 END
+?
+kel> 3
+kel> 

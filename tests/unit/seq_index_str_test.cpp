@@ -1,0 +1,529 @@
+// The sequence, index, association and string primitives of /sys, called
+// through their nodes on objects read from text.
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "interp/errors.h"
+#include "prims/index.h"
+#include "prims/seq.h"
+#include "prims/strprims.h"
+#include "storage/ceiling.h"
+#include "storage/strings.h"
+#include "syntax/printer.h"
+#include "syntax/reader.h"
+#include "support.h"
+#include "tree/node.h"
+
+namespace {
+// The node of a /sys primitive, building the tree and registering the
+// libraries when another test has not done so (or has built a new tree).
+Node* Sys(const char* name) {
+  if (!CharStrings['a']) InitStrings();
+  if (!RootNode) InitNode();
+  StrCell* s = MakeString(name);
+  Node* n = FindChild(SysDir, s);
+  if (!n) {
+    InitSeq();
+    InitAssoc();
+    InitIndex();
+    InitStringPrims();
+    n = FindChild(SysDir, s);
+  }
+  DelSPtr(s);
+  return n;
+}
+
+Val Read(const std::string& text) {
+  Sys("id");
+  ErrorFlag = 0;
+  TextStream t(text + "\n", RootNode);
+  Val v;
+  EXPECT_TRUE(ReadObject(t.S, v)) << text;
+  return v;
+}
+
+std::string Print(const Val& v) {
+  return CaptureStdout([&] { PrintObject(v); });
+}
+
+std::string Text(StrCell* s) {
+  char buf[1024];
+  StrToBuf(s, buf, sizeof buf);
+  return buf;
+}
+
+// Applies the primitive to arg in place; returns what it printed.
+std::string Call(const char* prim, Val& arg) {
+  Node* n = Sys(prim);
+  EXPECT_TRUE(IsBuiltin(n)) << prim;
+  CurrentFn = n;
+  return CaptureStdout([&] { HandlerOf(n->Def.Code).Prim(arg, n->Def.Code.Param); });
+}
+
+// One application: the argument as text, then either the printed result
+// (msg null) or the message of the report, after which the result is ?.
+struct Case {
+  const char* prim;
+  const char* arg;
+  const char* result;
+  const char* msg;
+};
+
+void Check(const Case& c) {
+  Val arg = Read(c.arg);
+  std::string before = Print(arg);
+  std::string out = Call(c.prim, arg);
+  std::string where = std::string(c.prim) + " of " + c.arg;
+  if (c.msg) {
+    // The report shows the argument as it was given: nothing changed first.
+    EXPECT_EQ(out, "\n/sys/" + std::string(c.prim) + ": " + c.msg + "\n" + before + "\n") << where;
+    EXPECT_EQ(arg.Tag, BOTTOM) << where;
+  } else {
+    EXPECT_EQ(out, "") << where;
+    EXPECT_EQ(Print(arg), c.result) << where;
+  }
+  EXPECT_EQ(ErrorFlag, 0) << where;
+  RepTag(arg, BOTTOM);
+}
+
+const char* NotSeq = "not a sequence";
+const char* SeqObj = "must be <sequence object>";
+const char* ObjSeq = "must be <object sequence>";
+const char* Empty = "empty sequence";
+
+const Case SeqCases[] = {
+    {"apndl", "<1 <2 3>>", "<1,2,3>", nullptr},
+    {"apndl", "<<1> <>>", "<<1>>", nullptr},
+    {"apndl", "<1 2>", nullptr, ObjSeq},
+    {"apndl", "<<> 1 2>", nullptr, ObjSeq},
+    {"apndr", "<<1 2> 3>", "<1,2,3>", nullptr},
+    {"apndr", "<<> <>>", "<<>>", nullptr},
+    {"apndr", "<<1> <2 3>>", "<1,<2,3>>", nullptr},
+    {"apndr", "<1 2>", nullptr, SeqObj},
+    {"cat", "<>", "<>", nullptr},
+    {"cat", "<<> <1> <> <2 3>>", "<1,2,3>", nullptr},
+    {"cat", "<<1 2>>", "<1,2>", nullptr},
+    {"cat", "<<> <>>", "<>", nullptr},
+    {"cat", "<<1> 2>", nullptr, "elements not sequences"},
+    {"cat", "5", nullptr, NotSeq},
+    {"distl", "<0 <1 2>>", "<<0,1>,<0,2>>", nullptr},
+    {"distl", "<<a b> <1 2>>", "<<<a,b>,1>,<<a,b>,2>>", nullptr},
+    {"distl", "<0 <>>", "<>", nullptr},
+    {"distl", "<<1> 0>", nullptr, ObjSeq},
+    {"distr", "<<1 2> 0>", "<<1,0>,<2,0>>", nullptr},
+    {"distr", "<<1 2> <a>>", "<<1,<a>>,<2,<a>>>", nullptr},
+    {"distr", "<<> 0>", "<>", nullptr},
+    {"distr", "<0 <1>>", nullptr, SeqObj},
+    {"id", "<1 <2>>", "<1,<2>>", nullptr},
+    {"id", "?", "?", nullptr},
+    {"iota", "0", "<>", nullptr},
+    {"iota", "3", "<1,2,3>", nullptr},
+    {"iota", "-1", nullptr, "negative"},
+    {"iota", "2.5", nullptr, "not an integer"},
+    {"iota", "1e10", nullptr, "too big"},
+    {"iota", "t", nullptr, "not an integer"},
+    {"iota", "T", nullptr, "not an integer"},
+    {"length", "<>", "0", nullptr},
+    {"length", "<<1 2> 3>", "2", nullptr},
+    {"length", "abc", nullptr, NotSeq},
+    {"reverse", "<1 <2 3>>", "<<2,3>,1>", nullptr},
+    {"reverse", "<1 2 3 4>", "<4,3,2,1>", nullptr},
+    {"reverse", "<>", "<>", nullptr},
+    {"reverse", "5", nullptr, NotSeq},
+    {"tl", "<1>", "<>", nullptr},
+    {"tl", "<1 2 3>", "<2,3>", nullptr},
+    {"tl", "<>", nullptr, Empty},
+    {"tl", "a", nullptr, NotSeq},
+    {"tlr", "<1 2 3>", "<1,2>", nullptr},
+    {"tlr", "<1>", "<>", nullptr},
+    {"tlr", "<>", nullptr, Empty},
+    {"tlr", "5", nullptr, NotSeq},
+    {"trans", "<<1 2> <3 4> <5 6>>", "<<1,3,5>,<2,4,6>>", nullptr},
+    {"trans", "<<1 2 3>>", "<<1>,<2>,<3>>", nullptr},
+    {"trans", "<<1>>", "<<1>>", nullptr},
+    {"trans", "<<> <>>", "<>", nullptr},
+    {"trans", "<<1 2> <3>>", nullptr, "argument not rectangular."},
+    {"trans", "<>", nullptr, "argument is empty sequence."},
+    {"trans", "<1 2>", nullptr, "argument subelements must be sequences."},
+    {"trans", "<<1> <2 3> 4>", nullptr, "argument not rectangular."},
+    {"trans", "<<1> 4 <2 3>>", nullptr, "argument subelements must be sequences."},
+    {"trans", "5", nullptr, "argument not a sequence."},
+};
+
+const char* SeqNum = "not <sequence number>";
+const char* Short = "sequence too short";
+
+const Case IndexCases[] = {
+    {"pick", "<<a b c> 2>", "b", nullptr},
+    {"pick", "<<a b c> 1>", "a", nullptr},
+    {"pick", "<<a <b c>> 2>", "<b,c>", nullptr},
+    {"pick", "<<a b c> 0>", nullptr, "non-positive index"},
+    {"pick", "<<a b c> 4>", nullptr, "index out of bounds"},
+    {"pick", "<<a b c> -1>", nullptr, "negative index"},
+    {"pick", "<<a b c> 1.5>", nullptr, "index not integral"},
+    {"pick", "<<a b c> 1e10>", nullptr, "index too big"},
+    {"pick", "<<> 1>", nullptr, Empty},
+    {"pick", "<<> 0>", nullptr, "non-positive index"},
+    {"pick", "<1 <a b>>", nullptr, SeqNum},
+    {"pick", "<<a b> x>", nullptr, SeqNum},
+    {"pick", "<<a b> 1 2>", nullptr, SeqNum},
+    {"dropl", "<<a b c> 0>", "<a,b,c>", nullptr},
+    {"dropl", "<<a b c> 2>", "<c>", nullptr},
+    {"dropl", "<<a b c> 3>", "<>", nullptr},
+    {"dropl", "<<a b c> 4>", nullptr, Short},
+    {"dropl", "<<a b c> -2>", nullptr, "negative index"},
+    {"dropr", "<<a b c> 1>", "<a,b>", nullptr},
+    {"dropr", "<<a b c> 0>", "<a,b,c>", nullptr},
+    {"dropr", "<<a b c> 3>", "<>", nullptr},
+    {"dropr", "<<a b c> 4>", nullptr, Short},
+    {"takel", "<<a b c> 2>", "<a,b>", nullptr},
+    {"takel", "<<a <b> c> 3>", "<a,<b>,c>", nullptr},
+    {"takel", "<<a b c> 0>", "<>", nullptr},
+    {"takel", "<<> 0>", "<>", nullptr},
+    {"takel", "<<a b c> 4>", nullptr, Short},
+    {"takel", "<a 2>", nullptr, SeqNum},
+    {"taker", "<<a b c> 2>", "<b,c>", nullptr},
+    {"taker", "<<a b c> 3>", "<a,b,c>", nullptr},
+    {"taker", "<<a b c> 0>", "<>", nullptr},
+    {"taker", "<<a b c> 4>", nullptr, Short},
+    {"taker", "<<a b c> 0.5>", nullptr, "index not integral"},
+    {"repeat", "<x 3>", "<x,x,x>", nullptr},
+    {"repeat", "<x 0>", "<>", nullptr},
+    {"repeat", "<<1 2> 2>", "<<1,2>,<1,2>>", nullptr},
+    {"repeat", "<x -1>", nullptr, "negative repetition"},
+    {"repeat", "<x 2.5>", nullptr, "repetition value not integer"},
+    {"repeat", "<x 1e10>", nullptr, "repetition value too big"},
+    {"repeat", "<x y>", nullptr, "not <object number>"},
+    {"repeat", "<x>", nullptr, "not <object number>"},
+    {"assoc", "<<<a 1> <b 2>> b>", "<b,2>", nullptr},
+    {"assoc", "<<<a 1>> c>", "f", nullptr},
+    {"assoc", "<<> c>", "f", nullptr},
+    {"assoc", "<<<1 x> <1 y>> 1>", "<1,x>", nullptr},
+    {"assoc", "<<<<k> x>> <k>>", "<<k>,x>", nullptr},
+    {"assoc", "<<a> a>", nullptr, "element not sequence"},
+    {"assoc", "<<<b 1> a> c>", nullptr, "element not sequence"},
+    {"assoc", "<<<a 1> b> a>", "<a,1>", nullptr},
+    {"assoc", "<<<> <a 1>> a>", "<a,1>", nullptr},
+    {"assoc", "<a <b>>", nullptr, SeqObj},
+};
+
+const Case StringCases[] = {
+    {"explode", "abc", "<a,b,c>", nullptr},
+    {"explode", "\"\"", "<>", nullptr},
+    {"explode", "'a b'", "<a,\" \",b>", nullptr},
+    {"explode", "5", nullptr, "not a string"},
+    {"explode", "<a>", nullptr, "not a string"},
+    {"implode", "<ab c>", "abc", nullptr},
+    {"implode", "<>", "\"\"", nullptr},
+    {"implode", "<\"\" \"\">", "\"\"", nullptr},
+    {"implode", "<abcdefghij klmnopqrstuvwxyz ABCDE>", "abcdefghijklmnopqrstuvwxyzABCDE", nullptr},
+    {"implode", "<a 1>", nullptr, "non-string in sequence"},
+    {"implode", "<a <b>>", nullptr, "non-string in sequence"},
+    {"implode", "abc", nullptr, NotSeq},
+    {"patom", "abc", "abc", nullptr},
+    {"patom", "<1 2>", nullptr, "not atomic"},
+    {"patom", "?", "?", nullptr},
+};
+
+// Frees what a test holds, whatever it is.
+struct Held {
+  std::vector<Val> Vals;
+  ~Held() {
+    for (Val& v : Vals) RepTag(v, BOTTOM);
+  }
+  void Hold(const Val& v) {
+    Vals.emplace_back();
+    CopyObject(Vals.back(), v);
+  }
+};
+}  // namespace
+
+TEST(SeqPrims, Table) {
+  for (const Case& c : SeqCases) Check(c);
+}
+
+TEST(IndexPrims, Table) {
+  for (const Case& c : IndexCases) Check(c);
+}
+
+TEST(StringPrims, Table) {
+  for (const Case& c : StringCases) Check(c);
+}
+
+// Every successful case again, first with the whole argument held by another
+// holder, then with each of its element sequences held: the result is the
+// same and no holder sees a change.
+TEST(SharingIsNeverVisible, AllPrimitives) {
+  using Table = std::span<const Case>;
+  for (Table table : {Table(SeqCases), Table(IndexCases), Table(StringCases)}) {
+    for (const Case& c : table) {
+      if (c.msg) continue;
+      for (int wholeArg = 0; wholeArg < 2; wholeArg++) {
+        Val arg = Read(c.arg);
+        Held held;
+        if (wholeArg) held.Hold(arg);
+        else if (arg.Tag == LIST)
+          for (ListCell* e = arg.List; e; e = e->Next) held.Hold(e->Val);
+        std::vector<std::string> before;
+        for (Val& v : held.Vals) before.push_back(Print(v));
+        Call(c.prim, arg);
+        std::string where = std::string(c.prim) + " of " + c.arg + (wholeArg ? " (held)" : " (rows held)");
+        EXPECT_EQ(Print(arg), c.result) << where;
+        for (size_t i = 0; i < before.size(); i++) EXPECT_EQ(Print(held.Vals[i]), before[i]) << where;
+        RepTag(arg, BOTTOM);
+      }
+    }
+  }
+}
+
+namespace {
+// <r, r>: a sequence whose two rows are one list r, also held by the caller.
+Val TwoRowsOf(const Val& row) {
+  Val v;
+  v.Tag = LIST;
+  v.List = MakeList(row, 2);
+  return v;
+}
+}  // namespace
+
+TEST(SharingIsNeverVisible, RowsThatAreOneList) {
+  struct {
+    const char* prim;
+    const char* result;
+  } cases[] = {
+      {"trans", "<<1,1>,<2,2>,<3,3>>"},
+      {"cat", "<1,2,3,1,2,3>"},
+      {"distl", "<<<1,2,3>,1>,<<1,2,3>,2>,<<1,2,3>,3>>"},
+      {"distr", "<<1,<1,2,3>>,<2,<1,2,3>>,<3,<1,2,3>>>"},
+      {"apndl", "<<1,2,3>,1,2,3>"},
+      {"apndr", "<1,2,3,<1,2,3>>"},
+  };
+  for (auto& c : cases) {
+    Val row = Read("<1 2 3>");
+    Val arg = TwoRowsOf(row);
+    Call(c.prim, arg);
+    EXPECT_EQ(Print(arg), c.result) << c.prim;
+    EXPECT_EQ(Print(row), "<1,2,3>") << c.prim;
+    RepTag(arg, BOTTOM);
+    RepTag(row, BOTTOM);
+  }
+}
+
+// The change in the number of free cells over one application of a private
+// argument: cells are relinked or shared, and only the cells named are
+// taken (negative) or given back (positive).
+TEST(SeqPrims, CellsTakenAndFreed) {
+  struct {
+    const char* prim;
+    const char* arg;
+    int freed;
+  } cases[] = {
+      {"reverse", "<1 2 3 4 5>", 0},
+      {"id", "<1 2 3>", 0},
+      {"tl", "<1 2 3>", 1},
+      {"tlr", "<1 2 3>", 1},
+      {"length", "<1 2 3>", 3},
+      {"iota", "4", -4},
+      {"apndl", "<0 <1 2 3>>", 1},
+      {"apndr", "<<1 2 3> 4>", 1},
+      {"cat", "<<1 2> <> <3> <4 5>>", 4},
+      {"distl", "<0 <1 2 3>>", 2 - 6},
+      {"distr", "<<1 2 3> 0>", 1 - 3},
+      {"trans", "<<1 2> <3 4> <5 6>>", 3 - 2},
+      {"dropl", "<<1 2 3> 1>", 3},
+      {"taker", "<<1 2 3> 2>", 3},
+      {"takel", "<<1 2 3> 2>", 5 - 2},
+      {"dropr", "<<1 2 3> 1>", 5 - 2},
+      {"repeat", "<<1 2> 3>", 2 - 3},
+      {"pick", "<<1 2 3> 2>", 2 + 3},
+      {"explode", "abcd", -4},
+      {"implode", "<ab cd>", 2},
+  };
+  ListCell* warm = nullptr;
+  NewCells(&warm, 1000);
+  DelLPtr(warm);
+  for (auto& c : cases) {
+    Val arg = Read(c.arg);
+    int64_t free = FreeListCount();
+    Call(c.prim, arg);
+    EXPECT_EQ(FreeListCount() - free, c.freed) << c.prim << " of " << c.arg;
+    RepTag(arg, BOTTOM);
+  }
+}
+
+TEST(SeqPrims, SharedTailsAndCells) {
+  // tl, dropl and taker hand back the very tail of the sequence.
+  struct {
+    const char* prim;
+    const char* arg;
+    bool pair;  // the sequence is the first of a pair
+    int skip;   // cells of the sequence before the tail
+  } cases[] = {{"tl", "<1 2 3>", false, 1}, {"dropl", "<<1 2 3> 2>", true, 2}, {"taker", "<<1 2 3> 2>", true, 1}};
+  for (auto& c : cases) {
+    Val arg = Read(c.arg);
+    ListCell* tail = c.pair ? arg.List->Val.List : arg.List;
+    for (int i = 0; i < c.skip; i++) tail = tail->Next;
+    Call(c.prim, arg);
+    EXPECT_EQ(arg.List, tail) << c.prim;
+    RepTag(arg, BOTTOM);
+  }
+  // distr's pairs all end in the one cell that holds y.
+  Val arg = Read("<<1 2 3> <y>>");
+  Call("distr", arg);
+  ListCell* y = arg.List->Val.List->Next;
+  EXPECT_EQ(y->Refs, 3);
+  for (ListCell* p = arg.List; p; p = p->Next) EXPECT_EQ(p->Val.List->Next, y);
+  RepTag(arg, BOTTOM);
+}
+
+TEST(SeqPrims, FloatCountsServeAsIntegers) {
+  struct {
+    const char* prim;
+    const char* arg;  // its last number is replaced by the float
+    double x;
+    const char* result;
+  } cases[] = {
+      {"iota", "0", 3.0, "<1,2,3>"},
+      {"iota", "0", 3.000000001, "<1,2,3>"},
+      {"pick", "<<a b c> 0>", 2.0, "b"},
+      {"takel", "<<a b c> 0>", 2.0, "<a,b>"},
+      {"repeat", "<x 0>", 2.0, "<x,x>"},
+  };
+  for (auto& c : cases) {
+    Val arg = Read(c.arg);
+    if (arg.Tag == LIST) MakeFloat(arg.List->Next->Val, c.x);
+    else MakeFloat(arg, c.x);
+    EXPECT_EQ(Call(c.prim, arg), "") << c.prim;
+    EXPECT_EQ(Print(arg), c.result) << c.prim;
+    RepTag(arg, BOTTOM);
+  }
+  Val f;
+  MakeFloat(f, 2.999999999);
+  EXPECT_EQ(Call("iota", f), "\n/sys/iota: not an integer\n3\n");
+}
+
+TEST(IndexPrims, HugeCountOnAShortSequenceTakesNoCells) {
+  for (const char* prim : {"takel", "dropr", "dropl", "taker"}) {
+    Val arg = Read("<<a b c> 2000000000>");
+    int64_t pages = ListPagesMade();
+    int64_t free = FreeListCount();
+    std::string out = Call(prim, arg);
+    EXPECT_EQ(out, "\n/sys/" + std::string(prim) + ": sequence too short\n<<a,b,c>,2000000000>\n");
+    EXPECT_EQ(ListPagesMade(), pages) << prim;
+    EXPECT_EQ(FreeListCount() - free, 5) << prim;  // only the argument's cells come back
+    EXPECT_EQ(ErrorFlag, 0);
+  }
+}
+
+TEST(IndexPrims, AssocComparesKeysTolerantly) {
+  Val arg = Read("<<<1 x> <1 y>> 1>");
+  MakeFloat(arg.List->Val.List->Next->Val.List->Val, 1.0);  // <<1 x> <1.0 y>>
+  MakeFloat(arg.List->Next->Val, 1.0);
+  Call("assoc", arg);
+  EXPECT_EQ(Print(arg), "<1,x>");
+  RepTag(arg, BOTTOM);
+}
+
+TEST(StringPrims, PatomText) {
+  struct {
+    const char* arg;
+    const char* text;
+  } cases[] = {
+      {"t", "t"},         {"f", "f"},           {"42", "42"},      {"-7", "-7"},
+      {"70000", "70000"}, {"2147483647", "2147483647"},       {"2.5", "2.5"},
+      {"0.1", "0.1"},     {"1e10", "1e+10"},    {"0.00001", "1e-05"},
+      {"2147483648", "2.14748e+09"},            {"123456.7", "123457"},
+  };
+  for (auto& c : cases) {
+    Val arg = Read(c.arg);
+    EXPECT_EQ(Call("patom", arg), "") << c.arg;
+    ASSERT_EQ(arg.Tag, STRING) << c.arg;
+    EXPECT_EQ(Text(arg.String), c.text) << c.arg;
+    RepTag(arg, BOTTOM);
+  }
+  Val least;
+  MakeInt(least, -2147483647 - 1);
+  Call("patom", least);
+  EXPECT_EQ(Text(least.String), "-2147483648");
+  RepTag(least, BOTTOM);
+  Val s = Read("abc");
+  StrCell* before = s.String;
+  Call("patom", s);
+  EXPECT_EQ(s.String, before);  // a string is its own result
+  RepTag(s, BOTTOM);
+}
+
+TEST(StringPrims, ExplodeSharesTheOneCharacterStrings) {
+  Sys("explode");
+  uint16_t refs = StrRefs(CharStrings['a']);
+  Val a = Read("banana");
+  Val b = Read("abc");
+  Call("explode", a);
+  Call("explode", b);
+  EXPECT_EQ(StrRefs(CharStrings['a']), refs + 4);
+  EXPECT_EQ(a.List->Next->Val.String, CharStrings['a']);
+  EXPECT_EQ(b.List->Val.String, CharStrings['a']);
+  RepTag(a, BOTTOM);
+  RepTag(b, BOTTOM);
+  EXPECT_EQ(StrRefs(CharStrings['a']), refs);
+}
+
+TEST(StringPrims, ImplodeOfExplodeGivesEveryByteBack) {
+  // Every byte 1 to 255, in a string long enough to span many cells, and a
+  // UTF-8 text.
+  std::string all;
+  for (int c = 1; c < 256; c++) all += char(c);
+  for (const std::string& text : {all, std::string("gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xff\x80")}) {
+    Sys("explode");
+    Val v;
+    v.Tag = STRING;
+    v.String = MakeString(text.c_str());
+    Call("explode", v);
+    ASSERT_EQ(v.Tag, LIST);
+    ASSERT_EQ(ListLength(v.List), int32_t(text.size()));
+    int i = 0;
+    for (ListCell* c = v.List; c; c = c->Next, i++)
+      EXPECT_EQ(c->Val.String, CharStrings[static_cast<unsigned char>(text[i])]) << i;
+    Call("implode", v);
+    ASSERT_EQ(v.Tag, STRING);
+    EXPECT_EQ(Text(v.String), text);
+    RepTag(v, BOTTOM);
+  }
+}
+
+// With no list cell to be had, each primitive leaves a valid object: the
+// argument as it was, or the empty sequence where the result was begun.
+TEST(SeqPrims, OutOfCellsLeavesAValidObject) {
+  struct {
+    const char* prim;
+    const char* arg;
+    const char* left;
+  } cases[] = {
+      {"iota", "5", "<>"},
+      {"takel", "<<a b c> 2>", "<>"},
+      {"dropr", "<<a b c> 1>", "<>"},
+      {"repeat", "<x 3>", "<>"},
+      {"trans", "<<1 2> <3 4>>", "<>"},
+      {"explode", "abc", "abc"},
+      {"distl", "<0 <1 2>>", "<0,<1,2>>"},
+      {"distr", "<<1 2> 0>", "<<1,2>,0>"},
+  };
+  for (auto& c : cases) {
+    Val arg = Read(c.arg);
+    Sys(c.prim);
+    ListCell* all = nullptr;
+    NewCells(&all, int32_t(FreeListCount()));
+    SetPoolCeiling(PoolBytesUsed());
+    std::string out = Call(c.prim, arg);
+    SetPoolCeiling(-1);
+    EXPECT_EQ(out, "NO MORE LIST CELLS LEFT\n") << c.prim;
+    EXPECT_EQ(ErrorFlag, ErrListCells) << c.prim;
+    ErrorFlag = 0;
+    EXPECT_EQ(Print(arg), c.left) << c.prim;
+    RepTag(arg, BOTTOM);
+    DelLPtr(all);
+  }
+}
