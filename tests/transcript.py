@@ -23,8 +23,9 @@ are dropped. The text of stdout, stderr and after sections has no final
 line feed, so that output ending in a prompt can be written; write {NL} to
 expect one. Other sections end with one line feed. In every section $T
 stands for the case directory, {TAB} for a tab and {NL} for a line feed.
-Sections named "stdin-py" and "stdout-py" hold a Python expression whose
-value (a str) is the text, for inputs too large to write out.
+Sections named "stdin-py", "stdout-py" and "file-py PATH" hold a Python
+expression whose value is the text (bytes too for file-py), for inputs too
+large or too odd to write out.
 """
 import difflib
 import os
@@ -100,6 +101,12 @@ def run_in(binary, case, tdir):
                 f.write(text)
             if kind == "exec":
                 os.chmod(target, 0o755)
+        elif kind == "file-py":
+            target = os.path.join(tdir, arg)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            data = eval(text, {"T": tdir})
+            with open(target, "wb") as f:
+                f.write(data if isinstance(data, bytes) else data.encode())
         elif kind == "dir":
             os.makedirs(os.path.join(tdir, arg), exist_ok=True)
         elif kind == "env":
