@@ -19,9 +19,9 @@ A case file holds one or more cases. Each case starts with a line
   --- interrupt SECS  a keyboard interrupt (SIGINT) this long after the start
 
 A section's text runs to the next "---" or "===" line; trailing empty lines
-are dropped. The text of stdout, stderr and after sections has no final
-line feed, so that output ending in a prompt can be written; write {NL} to
-expect one. Other sections end with one line feed. In every section $T
+are dropped. The text of stdout and after sections has no final line feed,
+so that output ending in a prompt can be written; write {NL} to expect one.
+Other sections (stderr too) end with one line feed. In every section $T
 stands for the case directory, {TAB} for a tab and {NL} for a line feed.
 Sections named "stdin-py", "stdout-py" and "file-py PATH" hold a Python
 expression whose value is the text (bytes too for file-py), for inputs too
@@ -39,7 +39,7 @@ import threading
 import time
 
 BANNER = "\nQuenbrix FP 0.3\n\n"
-TRIMMED = {"stdout", "stderr", "after"}
+TRIMMED = {"stdout", "after"}
 
 
 def parse(path):

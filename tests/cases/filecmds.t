@@ -1,0 +1,137 @@
+# The commands ed, rm, del and dir, with editor and listing scripts that
+# record their arguments.
+
+=== ed runs the editor on a new function's file in its directory; the next use loads it
+--- exec ed.sh
+#!/bin/sh
+echo "edit $1 in $(pwd)" >> $T/log
+printf 'DEF %s AS /math/arith/add1;\n' "$1" > "$1"
+--- env EDITOR=$T/ed.sh
+--- dir w/sub
+--- cwd w
+--- stdin
+ed newf
+show 1 : newf ;
+ed sub/other
+show 1 : sub/other ;
+--- stdout
+kel> kel> 2
+kel> kel> 2
+kel> 
+--- after log
+edit newf in $T/w
+edit other in $T/w/sub
+
+=== ed drops the compiled definition, so the edited file is read again
+--- exec ed.sh
+#!/bin/sh
+printf 'DEF f AS /math/arith/sub1;\n' > "$1"
+--- file w/f
+DEF f AS /math/arith/add1;
+--- env EDITOR=$T/ed.sh
+--- cwd w
+--- stdin
+show 10 : f ;
+ed f
+show 10 : f ;
+--- stdout
+kel> 11
+kel> kel> 9
+kel> 
+
+=== rm and del delete the file and drop the definition
+--- file w/f
+DEF f AS /math/arith/add1;
+--- file w/g
+DEF g AS /math/arith/add1;
+--- cwd w
+--- stdin
+show 1 : f ;
+rm f
+show 1 : f ;
+del g
+rm g
+--- stdout
+kel> 2
+kel> kel> $T/w/f: no source definition
+EXIT>  ? : $T/w/f
+?
+kel> kel> kel> 
+--- stderr
+$T/w/g: No such file or directory
+--- gone w/f
+--- gone w/g
+
+=== the editor that cannot be run is reported after its path; the default is looked for on PATH
+--- cwd w
+--- stdin
+ed f
+--- stdout
+kel> kel> 
+--- stderr
+c:ed.exe: No such file or directory
+
+=== an editor that fails is reported; it is run directly, never through a shell
+--- exec ed.sh
+#!/bin/sh
+echo "args: $#: $1" >> $T/log
+exit 3
+--- env EDITOR=$T/ed.sh
+--- cwd w
+--- stdin
+ed a;b$(touch_x)
+--- stdout
+kel> kel> 
+--- stderr
+$T/ed.sh: exited with status 3
+--- after log
+args: 1: a
+
+=== ed of a built-in drops its code; the editor is not run where the directory is missing
+--- exec ed.sh
+#!/bin/sh
+echo "edit $1 in $(pwd)" >> $T/log
+--- env EDITOR=$T/ed.sh
+--- stdin
+show <1,2> : /math/arith/+ ;
+ed /math/arith/+
+show <1,2> : /math/arith/+ ;
+--- stdout
+kel> 3
+kel> kel> /math/arith/+: no source definition
+EXIT>  ? : /math/arith/+
+?
+kel> 
+--- gone log
+
+=== dir runs the listing program in the current directory with the rest of the line
+--- exec ls.sh
+#!/bin/sh
+printf '[%s] in %s\n' "$1" "$(pwd)" >> $T/log
+--- env KELDIR=$T/ls.sh
+--- dir w
+--- cwd w
+--- stdin
+dir
+dir   -l *.x
+--- stdout
+kel> kel> kel> 
+--- after log
+[
+] in $T/w
+[   -l *.x
+] in $T/w
+
+=== settings of 65 characters or more are refused; 64 are accepted
+--- env EDITOR=/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
+--- env KELDIR=/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
+--- cwd w
+--- stdin
+ed f
+dir
+--- stdout
+kel> kel> kel> 
+--- stderr
+Error: EDITOR in enviroment is longer than 62
+c:ed.exe: No such file or directory
+/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb: No such file or directory
