@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,7 +47,8 @@ void StackProbe() {
   if (Limit && &here < Limit) {
     fflush(stdout);
     fputs("\nStack overflow\n", stderr);
-    _exit(255);
+    // Straight to the kernel: nothing may run on the exhausted stack.
+    syscall(SYS_exit_group, 255);
   }
 }
 

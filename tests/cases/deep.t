@@ -1,0 +1,43 @@
+# Deep nesting and deep recursion: never a crash; runaway recursion ends
+# with "Stack overflow" and status 255.
+
+=== a million unclosed brackets spread over lines are reported, not a crash
+--- stdin-py
+"show " + ("<" * 100 + "\n") * 10000
+--- stdout
+kel> Input error on line 10000:
+
+^
+unfinished sequence
+Input error on line 10000:
+
+^
+colon expected
+kel> 
+
+=== an object nested a million deep is read, applied to and released
+--- stdin-py
+"show " + ("<" * 100 + "\n") * 10000 + "1" + (">" * 100 + "\n") * 10000 + " : /math/logic/pair ;\n"
+--- stdout
+kel> f
+kel> 
+
+=== an expression nested sixty thousand deep is parsed and applied
+--- stdin-py
+"show 0 : " + ("[" * 100 + "\n") * 600 + "#1" + ("]" * 100 + "\n") * 600 + " | /math/logic/pair ;\n"
+--- stdout
+kel> f
+kel> 
+
+=== runaway recursion ends the interpreter with Stack overflow
+--- file r/r
+DEF r AS /math/arith/add1 | r;
+--- cwd r
+--- stdin
+show 1 : r ;
+show 2 : r ;
+--- stdout
+kel> 
+--- stderr
+{NL}Stack overflow
+--- status 255
