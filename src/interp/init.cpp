@@ -3,7 +3,10 @@
 #include "eval/forms.h"
 #include "interp/commands.h"
 #include "prims/arith.h"
+#include "prims/index.h"
 #include "prims/logic.h"
+#include "prims/seq.h"
+#include "prims/strprims.h"
 #include "storage/strings.h"
 #include "tree/node.h"
 
@@ -16,5 +19,9 @@ void Init() {
   InitForms();
   InitLogic();
   RegisterApplyDef();
+  InitSeq();
+  InitAssoc();
+  InitIndex();
+  InitStringPrims();
   InitFile(start);
 }

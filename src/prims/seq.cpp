@@ -25,6 +25,17 @@ bool UnsharePairSeq(Val& arg, int k) {
   UnshareSpine(&c->Val.List);
   return !ErrorFlag;
 }
+
+// Makes the list held in *slot private and returns the slot at its end, in
+// one walk when the list is private already; null when cells run out.
+ListCell** PrivateEnd(ListCell** slot) {
+  while (*slot && (*slot)->Refs == 1) slot = &(*slot)->Next;
+  if (!*slot) return slot;
+  UnshareSpine(slot);
+  if (ErrorFlag) return nullptr;
+  while (*slot) slot = &(*slot)->Next;
+  return slot;
+}
 }  // namespace
 
 void PrimId(Val&, int16_t) {}
@@ -61,21 +72,34 @@ void PrimTl(Val& arg, int16_t) {
 void PrimTlr(Val& arg, int16_t) {
   if (arg.Tag != LIST) return PrimError(ArgMessages[MsgNotSequence], arg);
   if (!arg.List) return PrimError(ArgMessages[MsgEmptySequence], arg);
-  UnshareSpine(&arg.List);
-  if (ErrorFlag) return;
+  // Only the cells before the last need be private: the last is released.
   ListCell** last = &arg.List;
-  while ((*last)->Next) last = &(*last)->Next;
+  while ((*last)->Next) {
+    if ((*last)->Refs != 1) {
+      UnshareSpine(last);
+      if (ErrorFlag) return;
+    }
+    last = &(*last)->Next;
+  }
   RepLPtr(last, nullptr);
 }
 
 void PrimReverse(Val& arg, int16_t) {
   if (arg.Tag != LIST) return PrimError(ArgMessages[MsgNotSequence], arg);
-  UnshareSpine(&arg.List);
-  if (ErrorFlag) return;
+  // The cells are made private as the walk meets the first shared one, so a
+  // private list is walked once.
   ListCell* rest = arg.List;
   ListCell* done = nullptr;
-  while (rest) Rot3(&rest, &rest->Next, &done);
-  arg.List = done;
+  while (rest) {
+    if (rest->Refs != 1) {
+      UnshareSpine(&rest);
+      if (ErrorFlag) break;
+    }
+    Rot3(&rest, &rest->Next, &done);
+  }
+  // Out of cells: turn the part done back, so the argument stays as it was.
+  while (rest && done) Rot3(&done, &done->Next, &rest);
+  arg.List = rest ? rest : done;
 }
 
 void PrimCat(Val& arg, int16_t) {
@@ -83,23 +107,19 @@ void PrimCat(Val& arg, int16_t) {
   if (!arg.List) return;
   for (ListCell* c = arg.List; c; c = c->Next)
     if (c->Val.Tag != LIST) return PrimError("elements not sequences", arg);
-  // Only rows whose last cell gets relinked need be private: the last row
-  // is linked in as it stands, shared or not.
   UnshareSpine(&arg.List);
   if (ErrorFlag) return;
-  for (ListCell* c = arg.List; c->Next; c = c->Next) {
-    UnshareSpine(&c->Val.List);
-    if (ErrorFlag) return;
-  }
-  // The cursor is never reset, so the join is linear in the total length.
-  ListCell** tail = &arg.List->Val.List;
-  for (ListCell* c = arg.List->Next; c; c = c->Next) {
-    while (*tail) tail = &(*tail)->Next;
+  // Each row is made private and walked once, as the end of the join moves
+  // through it; the last row is linked in as it stands, shared or not.
+  ListCell* first = arg.List;
+  ListCell** tail = &first->Val.List;
+  for (ListCell* c = first->Next; c; c = c->Next) {
+    tail = PrivateEnd(tail);
+    if (!tail) return;
     *tail = TakeList(c->Val);
   }
-  ListCell* joined = TakeList(arg.List->Val);
-  DelLPtr(arg.List);
-  arg.List = joined;
+  arg.List = TakeList(first->Val);
+  DelLPtr(first);
 }
 
 void PrimApndl(Val& arg, int16_t) {
@@ -112,13 +132,13 @@ void PrimApndl(Val& arg, int16_t) {
 
 void PrimApndr(Val& arg, int16_t) {
   if (!IsPair(arg, SeqTag, AnyTag)) return PrimError(ArgMessages[MsgSequenceObject], arg);
-  if (!UnsharePairSeq(arg, 0)) return;
+  UnshareSpine(&arg.List);
+  if (ErrorFlag) return;
   ListCell* first = arg.List;
-  ListCell* x = first->Next;
+  ListCell** end = PrivateEnd(&first->Val.List);
+  if (!end) return;
+  *end = first->Next;
   first->Next = nullptr;
-  ListCell** end = &first->Val.List;
-  while (*end) end = &(*end)->Next;
-  *end = x;
   arg.List = TakeList(first->Val);
   DelLPtr(first);
 }
@@ -132,7 +152,11 @@ void PrimDistl(Val& arg, int16_t) {
   NewCells(&r, n);
   if (ErrorFlag) return;
   ListCell* x = MakeList(pair->Val, n);
-  if (ErrorFlag) return DelLPtr(r);
+  if (ErrorFlag) {
+    DelLPtr(r);
+    DelLPtr(x);
+    return;
+  }
   ListCell* l = pair->Next->Val.List;
   pair->Next->Val.List = nullptr;
   // Each result cell takes the next copy of x, and that copy the next

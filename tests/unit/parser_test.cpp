@@ -465,15 +465,18 @@ std::string TargetOf(Node* dir, const char* name) {
 
 TEST_F(ParserTest, ImportsBindNamesToPathsElsewhere) {
   Node* u = FreshDir();
-  Imported r = Import(u, "(* arith *)\nFROM /math/arith IMPORT +, -;\nFROM / IMPORT top ;");
+  Imported r = Import(u,
+                      "(* arith *)\nFROM /math/arith IMPORT +, -;\nFROM / IMPORT top ;\n"
+                      "FROM /nowhere/lib IMPORT z;");
   EXPECT_EQ(r.Stopped, 0);
   EXPECT_EQ(r.Printed, "");
   EXPECT_EQ(TargetOf(u, "+"), "<math,arith,+>");
   EXPECT_EQ(TargetOf(u, "-"), "<math,arith,->");
   EXPECT_EQ(TargetOf(u, "top"), "<top>");
+  EXPECT_EQ(TargetOf(u, "z"), "<nowhere,lib,z>");
   EXPECT_EQ(Expr("+ | -", u).Shape, "</sys/compose,<math,arith,+>,<math,arith,->>");
-  // A target is not looked up: nothing of /math/arith changed.
-  EXPECT_EQ(FindName(ArithDir, "-") == nullptr, true);
+  // A target is not looked up while importing.
+  EXPECT_EQ(FindName(RootNode, "nowhere"), nullptr);
 }
 
 TEST_F(ParserTest, ImportFromADirectoryNamedDirectly) {

@@ -55,6 +55,23 @@ std::string Text(StrCell* s) {
   return buf;
 }
 
+// Counts the free list and string cells, with enough of both on the free
+// lists that no page is made before the next count.
+struct FreeCells {
+  int64_t Cells, Strs;
+  FreeCells() {
+    Sys("id");
+    ListCell* l = nullptr;
+    NewCells(&l, 2000);
+    DelLPtr(l);
+    DelSPtr(MakeString(std::string(2000, 'x').c_str()));
+    Cells = FreeListCount();
+    Strs = StrFreeListCount();
+  }
+  // Every cell taken since has come back, once.
+  bool AllBack() const { return FreeListCount() == Cells && StrFreeListCount() == Strs; }
+};
+
 // Applies the primitive to arg in place; returns what it printed.
 std::string Call(const char* prim, Val& arg) {
   Node* n = Sys(prim);
@@ -73,6 +90,7 @@ struct Case {
 };
 
 void Check(const Case& c) {
+  FreeCells free;
   Val arg = Read(c.arg);
   std::string before = Print(arg);
   std::string out = Call(c.prim, arg);
@@ -87,6 +105,7 @@ void Check(const Case& c) {
   }
   EXPECT_EQ(ErrorFlag, 0) << where;
   RepTag(arg, BOTTOM);
+  EXPECT_TRUE(free.AllBack()) << where;
 }
 
 const char* NotSeq = "not a sequence";
@@ -228,15 +247,15 @@ const Case StringCases[] = {
     {"patom", "?", "?", nullptr},
 };
 
-// Frees what a test holds, whatever it is.
+// Other holders of parts of an argument: copies taken with their references.
 struct Held {
   std::vector<Val> Vals;
-  ~Held() {
-    for (Val& v : Vals) RepTag(v, BOTTOM);
-  }
   void Hold(const Val& v) {
     Vals.emplace_back();
     CopyObject(Vals.back(), v);
+  }
+  void Release() {
+    for (Val& v : Vals) RepTag(v, BOTTOM);
   }
 };
 }  // namespace
@@ -262,6 +281,7 @@ TEST(SharingIsNeverVisible, AllPrimitives) {
     for (const Case& c : table) {
       if (c.msg) continue;
       for (int wholeArg = 0; wholeArg < 2; wholeArg++) {
+        FreeCells free;
         Val arg = Read(c.arg);
         Held held;
         if (wholeArg) held.Hold(arg);
@@ -274,6 +294,8 @@ TEST(SharingIsNeverVisible, AllPrimitives) {
         EXPECT_EQ(Print(arg), c.result) << where;
         for (size_t i = 0; i < before.size(); i++) EXPECT_EQ(Print(held.Vals[i]), before[i]) << where;
         RepTag(arg, BOTTOM);
+        held.Release();
+        EXPECT_TRUE(free.AllBack()) << where;
       }
     }
   }
@@ -526,4 +548,24 @@ TEST(SeqPrims, OutOfCellsLeavesAValidObject) {
     RepTag(arg, BOTTOM);
     DelLPtr(all);
   }
+}
+
+// reverse meets a shared tail half-way and cannot copy it: the cells
+// already turned are turned back.
+TEST(SeqPrims, ReverseOutOfCellsKeepsItsArgument) {
+  Val arg = Read("<1 2 3 4>");
+  ListCell* tail = CopyLPtr(arg.List->Next->Next);
+  ListCell* all = nullptr;
+  NewCells(&all, int32_t(FreeListCount()));
+  SetPoolCeiling(PoolBytesUsed());
+  std::string out = Call("reverse", arg);
+  SetPoolCeiling(-1);
+  EXPECT_EQ(out, "NO MORE LIST CELLS LEFT\n");
+  ErrorFlag = 0;
+  EXPECT_EQ(Print(arg), "<1,2,3,4>");
+  EXPECT_EQ(arg.List->Next->Next, tail);
+  EXPECT_EQ(tail->Refs, 2);
+  RepTag(arg, BOTTOM);
+  DelLPtr(tail);
+  DelLPtr(all);
 }

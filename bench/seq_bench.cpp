@@ -1,0 +1,106 @@
+// Sequence primitives on large private sequences, called through their
+// handlers: walks over iota, reverse by relinking, trans of a square matrix
+// and cat of many rows.
+#include <benchmark/benchmark.h>
+
+#include "interp/errors.h"
+#include "prims/arith.h"
+#include "prims/seq.h"
+#include "storage/strings.h"
+#include "tree/node.h"
+
+namespace {
+void Setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitStrings();
+  InitNode();
+  InitArith();
+  InitSeq();
+}
+
+Val Iota(int32_t n) {
+  Val v;
+  MakeInt(v, n);
+  PrimIota(v, -1);
+  return v;
+}
+
+// n rows, each its own private iota m.
+Val Matrix(int32_t n, int32_t m) {
+  Val v;
+  v.Tag = LIST;
+  v.List = nullptr;
+  NewCells(&v.List, n);
+  for (ListCell* c = v.List; c; c = c->Next) {
+    MakeInt(c->Val, m);
+    PrimIota(c->Val, -1);
+  }
+  return v;
+}
+
+void BM_IotaSum(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) {
+    Val v = Iota(1000000);
+    PrimSum(v, -1);
+    benchmark::DoNotOptimize(v.Float);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_IotaSum)->Unit(benchmark::kMillisecond);
+
+void BM_IotaLength(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) {
+    Val v = Iota(1000000);
+    PrimLength(v, -1);
+    benchmark::DoNotOptimize(v.Int);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_IotaLength)->Unit(benchmark::kMillisecond);
+
+void BM_Reverse(benchmark::State& state) {
+  Setup();
+  Val v = Iota(1000000);
+  for (auto _ : state) {
+    PrimReverse(v, -1);
+    benchmark::DoNotOptimize(v.List);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000000);
+  RepTag(v, BOTTOM);
+}
+BENCHMARK(BM_Reverse)->Unit(benchmark::kMillisecond);
+
+void BM_Trans(benchmark::State& state) {
+  Setup();
+  Val v = Matrix(1000, 1000);
+  for (auto _ : state) {
+    PrimTrans(v, -1);
+    benchmark::DoNotOptimize(v.List);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000000);
+  RepTag(v, BOTTOM);
+}
+BENCHMARK(BM_Trans)->Unit(benchmark::kMillisecond);
+
+void BM_Cat(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Val v = Matrix(1000, 1000);
+    state.ResumeTiming();
+    PrimCat(v, -1);
+    benchmark::DoNotOptimize(v.List);
+    state.PauseTiming();
+    RepTag(v, BOTTOM);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+BENCHMARK_MAIN();
