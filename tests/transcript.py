@@ -7,6 +7,7 @@ A case file holds one or more cases. Each case starts with a line
   --- file PATH       a fixture file written below the case's fresh directory
   --- exec PATH       the same, made executable (editor and listing scripts)
   --- dir PATH        an empty fixture directory
+  --- copy SRC DEST   a directory of the repository copied below the case's
   --- env NAME=VALUE  an environment variable for the interpreter (one line)
   --- cwd PATH        where the interpreter starts, below the case directory
   --- stdin           the interpreter's standard input
@@ -22,7 +23,7 @@ A section's text runs to the next "---" or "===" line; trailing empty lines
 are dropped. The text of stdout and after sections has no final line feed,
 so that output ending in a prompt can be written; write {NL} to expect one.
 Other sections (stderr too) end with one line feed. In every section $T
-stands for the case directory, {TAB} for a tab and {NL} for a line feed.
+stands for the case directory, $N for its last name, {TAB} for a tab and {NL} for a line feed.
 Sections named "stdin-py", "stdout-py" and "file-py PATH" hold a Python
 expression whose value is the text (bytes too for file-py), for inputs too
 large or too odd to write out.
@@ -39,6 +40,7 @@ import threading
 import time
 
 BANNER = "\nQuenbrix FP 0.3\n\n"
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TRIMMED = {"stdout", "after"}
 
 
@@ -62,7 +64,7 @@ def parse(path):
 
 
 def expand(text, tdir):
-    return text.replace("$T", tdir).replace("{TAB}", "\t").replace("{NL}", "\n")
+    return text.replace("$T", tdir).replace("$N", os.path.basename(tdir)).replace("{TAB}", "\t").replace("{NL}", "\n")
 
 
 def run_case(binary, case):
@@ -107,6 +109,9 @@ def run_in(binary, case, tdir):
             data = eval(text, {"T": tdir})
             with open(target, "wb") as f:
                 f.write(data if isinstance(data, bytes) else data.encode())
+        elif kind == "copy":
+            src, dest = arg.split(" ", 1)
+            shutil.copytree(os.path.join(REPO, src), os.path.join(tdir, dest))
         elif kind == "dir":
             os.makedirs(os.path.join(tdir, arg), exist_ok=True)
         elif kind == "env":

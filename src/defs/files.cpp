@@ -1,5 +1,6 @@
 #include "defs/files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -137,7 +138,14 @@ bool ChDir(const std::string& path, std::string& name) {
 FILE* OpenInDir(const std::string& path, const char* mode) {
   std::string name;
   if (!ChDir(path, name)) return nullptr;
-  return fopen(name.c_str(), mode);
+  FILE* file = fopen(name.c_str(), mode);
+  // A directory opens for reading on Linux but is no definition file.
+  struct stat st;
+  if (file && (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))) {
+    fclose(file);
+    return nullptr;
+  }
+  return file;
 }
 
 namespace {

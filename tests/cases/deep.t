@@ -41,3 +41,13 @@ kel>
 --- stderr
 {NL}Stack overflow
 --- status 255
+
+=== a simple recursive function runs a million levels deep
+--- file r/len
+DEF len AS IF /math/logic/null THEN #0 ELSE /sys/tl | len | /math/arith/add1 END;
+--- cwd r
+--- stdin
+show 1000000 : /sys/iota | len ;
+--- stdout
+kel> 1000000
+kel> 
