@@ -123,10 +123,7 @@ class ParserTest : public ::testing::Test {
   Node* Pt = nullptr;  // /pt holding the functions f, g and h
 
   void SetUp() override {
-    if (!RootNode) {
-      InitStrings();
-      InitNode();
-    }
+    InitTestWorld();
     ErrorFlag = 0;
     for (int i = 0; i < 12; i++) *FormGlobals[i] = Form(FormNames[i]);
     Pt = Child(RootNode, "pt", NodeDir);

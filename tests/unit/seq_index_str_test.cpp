@@ -21,8 +21,7 @@ namespace {
 // The node of a /sys primitive, building the tree and registering the
 // libraries when another test has not done so (or has built a new tree).
 Node* Sys(const char* name) {
-  if (!CharStrings['a']) InitStrings();
-  if (!RootNode) InitNode();
+  InitTestWorld();
   StrCell* s = MakeString(name);
   Node* n = FindChild(SysDir, s);
   if (!n) {

@@ -9,6 +9,7 @@
 #include "storage/numconv.h"
 #include "storage/strings.h"
 #include "storage/val.h"
+#include "support.h"
 
 namespace {
 ListCell* IntList(std::initializer_list<int> xs) {
@@ -27,24 +28,6 @@ std::string Text(StrCell* s) {
   char buf[512];
   StrToBuf(s, buf, sizeof buf);
   return buf;
-}
-
-// Runs fn with standard output captured, and returns what it printed.
-template <typename F>
-std::string Captured(F fn) {
-  fflush(stdout);
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* mem = open_memstream(&buf, &len);
-  FILE* saved = stdout;
-  stdout = mem;
-  fn();
-  fflush(mem);
-  stdout = saved;
-  fclose(mem);
-  std::string out(buf, len);
-  free(buf);
-  return out;
 }
 
 void DrainFreeList() {
@@ -207,7 +190,7 @@ TEST(ListCells, ExhaustionIsReportedAndTheProcessGoesOn) {
   DrainFreeList();
   SetPoolCeiling(PoolBytesUsed());
   ListCell* l = nullptr;
-  std::string out = Captured([&] { NewCells(&l, 10); });
+  std::string out = CaptureStdout([&] { NewCells(&l, 10); });
   EXPECT_EQ(out, "NO MORE LIST CELLS LEFT\n");
   EXPECT_EQ(ErrorFlag, ErrListCells);
   EXPECT_EQ(l, nullptr);
@@ -318,7 +301,7 @@ TEST(Strings, CopyAtTheCountLimitGivesAPrivateCopy) {
 }
 
 TEST(Strings, OneCharacterStrings) {
-  InitStrings();
+  InitTestWorld();
   EXPECT_EQ(CharStrings[0], nullptr);
   EXPECT_EQ(Text(CharStrings[65]), "A");
   EXPECT_EQ(StrLength(CharStrings[200]), 1);
@@ -332,7 +315,7 @@ TEST(Strings, ExhaustionIsReported) {
   while (StrFreeListCount() > 0) held.push_back(NewStrCell());
   SetPoolCeiling(PoolBytesUsed());
   StrCell* s = nullptr;
-  std::string out = Captured([&] { s = MakeString("abc"); });
+  std::string out = CaptureStdout([&] { s = MakeString("abc"); });
   EXPECT_EQ(out, "NO MORE STRING CELLS LEFT\n");
   EXPECT_EQ(ErrorFlag, ErrStrCells);
   EXPECT_EQ(s, nullptr);

@@ -5,7 +5,35 @@
 #include <cstdlib>
 #include <string>
 
+#include "defs/files.h"
+#include "eval/applydef.h"
+#include "eval/forms.h"
+#include "prims/arith.h"
+#include "prims/index.h"
+#include "prims/logic.h"
+#include "prims/seq.h"
+#include "prims/strprims.h"
+#include "storage/strings.h"
 #include "syntax/stream.h"
+#include "tree/node.h"
+
+// The interpreter's start-up, once per test process, without reading any
+// import file from disk and with the root as the current directory.
+inline void InitTestWorld() {
+  if (RootNode) return;
+  InitStrings();
+  ReadImportsHook = nullptr;
+  InitNode();
+  InitArith();
+  InitForms();
+  InitLogic();
+  RegisterApplyDef();
+  InitSeq();
+  InitAssoc();
+  InitIndex();
+  InitStringPrims();
+  CurrentDir = RootNode;
+}
 
 // Runs fn with standard output captured, and returns what it printed.
 template <typename F>

@@ -10,13 +10,7 @@
 
 namespace {
 struct World {
-  World() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    InitStrings();
-    InitNode();
-  }
+  World() { InitTestWorld(); }
 };
 
 // Reads one object and prints it back compactly ("" when the read failed).

@@ -12,17 +12,8 @@
 #include "tree/node.h"
 
 namespace {
-void NoImports(Node*) {}
-
 struct Tree {
-  Tree() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    InitStrings();
-    ReadImportsHook = NoImports;
-    InitNode();
-  }
+  Tree() { InitTestWorld(); }
 };
 
 ListCell* Path(std::vector<std::string> names) {

@@ -1,0 +1,62 @@
+// The forms when list cells run out: each stops at once, never uses the
+// cell that was refused, and leaves a value that can be released.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "defs/parser.h"
+#include "eval/apply.h"
+#include "interp/errors.h"
+#include "storage/ceiling.h"
+#include "syntax/printer.h"
+#include "syntax/reader.h"
+#include "support.h"
+
+namespace {
+Val Read(const std::string& text, bool expr) {
+  TextStream t(text, RootNode);
+  Val v;
+  if (expr) ParseExpr(t.S, v);
+  else ReadObject(t.S, v);
+  return v;
+}
+
+// Applies the expression to the object with no free cells left and no page
+// to be had; returns what was printed.
+std::string ApplyStarved(const std::string& object, const std::string& expr, Val& x) {
+  x = Read(object, false);
+  Val f = Read(expr, true);
+  ListCell* hold = nullptr;
+  NewCells(&hold, int32_t(FreeListCount()));
+  SetPoolCeiling(PoolBytesUsed());
+  std::string out = CaptureStdout([&] { Apply(x, f); });
+  SetPoolCeiling(-1);
+  DelLPtr(hold);
+  RepTag(f, BOTTOM);
+  return out;
+}
+}  // namespace
+
+TEST(FormsOutOfCells, EachStopsAtOnce) {
+  InitTestWorld();
+  struct Case {
+    const char *object, *expr;
+  } cases[] = {
+      {"<1,2,3>", "[/sys/id, /sys/id]"},
+      {"<1,2,3>", "FILTER #t END"},
+      {"<1,2,3,4,5,6>", "INSERT /sys/id END"},
+      {"3", "/sys/iota"},
+      {"<<1,2,3>,<4,5,6>>", "/sys/trans"},
+  };
+  for (auto& c : cases) {
+    ErrorFlag = 0;
+    Val x;
+    std::string out = ApplyStarved(c.object, c.expr, x);
+    EXPECT_EQ(ErrorFlag, ErrListCells) << c.expr;
+    EXPECT_EQ(out.find("NO MORE LIST CELLS LEFT\n"), 0u) << c.expr << ": " << out;
+    // whatever is left is a sound value: printing and releasing it is safe
+    CaptureStdout([&] { PrintObject(x); });
+    RepTag(x, BOTTOM);
+    ErrorFlag = 0;
+  }
+}
