@@ -8,6 +8,9 @@
 extern InStream CmdStream;
 
 void Init();
+// The built-ins in their fixed order (the arithmetic table first); a name
+// registered twice keeps the last registration.
+void RegisterBuiltins();
 void CommandLoop();
 void ResetCommandState();
 void OnInterrupt(int sig);

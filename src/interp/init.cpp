@@ -10,11 +10,7 @@
 #include "storage/strings.h"
 #include "tree/node.h"
 
-void Init() {
-  std::string start = GetCwd();
-  InitStrings();
-  ReadImportsHook = ReadImports;
-  InitNode();
+void RegisterBuiltins() {
   InitArith();
   InitForms();
   InitLogic();
@@ -23,5 +19,13 @@ void Init() {
   InitAssoc();
   InitIndex();
   InitStringPrims();
+}
+
+void Init() {
+  std::string start = GetCwd();
+  InitStrings();
+  ReadImportsHook = ReadImports;
+  InitNode();
+  RegisterBuiltins();
   InitFile(start);
 }

@@ -91,21 +91,22 @@ StrCell* MakeString(const char* s) { return MakeStringN(s, int(strlen(s))); }
 
 StrCell* CopyString(StrCell* p) {
   if (!p) return nullptr;
-  StrCell* head = NewStrCell();
-  if (!head) return nullptr;
-  FillCell(head, p->Chars, CellChars(p, true), true);
-  StrCell* cur = head;
-  for (StrCell* s = p->Next; s; s = s->Next) {
-    StrCell* c = NewStrCell();
-    if (!c) {
-      DelSPtr(head);
-      return nullptr;
+  StrCell* copy = nullptr;
+  StrCursor in, out;
+  StrOpen(in, &p);
+  StrOpen(out, &copy);
+  char buf[256];
+  while (StrRead(in, buf, sizeof buf)) {
+    for (char* c = buf; *c; c++) {
+      StrPut(out, *c);
+      if (ErrorFlag) {
+        DelSPtr(copy);
+        return nullptr;
+      }
     }
-    cur->Next = c;
-    cur = c;
-    FillCell(c, s->Chars, CellChars(s, false), false);
   }
-  return head;
+  StrPut(out, 0);
+  return copy;
 }
 
 StrCell* CopySPtr(StrCell* p) {

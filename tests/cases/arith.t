@@ -1,4 +1,4 @@
-# The arithmetic library of /math/arith (Part 7.1). An integer result stays
+# The arithmetic library of /math/arith. An integer result stays
 # an integer while it fits in 32 bits; a float prints with "%g", so a float
 # of 1e6 or more shows in exponent form (2e+06) where the integer shows all
 # its digits (2000000). The reader keeps -2147483648 as a float, so the

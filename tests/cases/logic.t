@@ -1,4 +1,4 @@
-# The logic and comparison library of /math/logic (Part 7.2). Integers
+# The logic and comparison library of /math/logic. Integers
 # compare exactly; any comparison with a float is tolerant, equal within
 # 1e-8 of the larger magnitude. The reader makes integral tokens integers
 # (1.000000001 is the integer 1), so the floats below are non-integral ones.

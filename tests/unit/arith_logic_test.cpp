@@ -18,19 +18,7 @@
 #include "tree/node.h"
 
 namespace {
-void EnsureLibraries() {
-  if (!RootNode) {
-    InitStrings();
-    InitNode();
-  }
-  StrCell* plus = MakeString("+");
-  bool have = FindChild(ArithDir, plus) != nullptr;
-  DelSPtr(plus);
-  if (!have) {
-    InitArith();
-    InitLogic();
-  }
-}
+void EnsureLibraries() { InitTestWorld(); }
 
 Node* Prim(Node* const& dir, const char* name) {
   EnsureLibraries();

@@ -6,13 +6,7 @@
 #include <string>
 
 #include "defs/files.h"
-#include "eval/applydef.h"
-#include "eval/forms.h"
-#include "prims/arith.h"
-#include "prims/index.h"
-#include "prims/logic.h"
-#include "prims/seq.h"
-#include "prims/strprims.h"
+#include "interp/commands.h"
 #include "storage/strings.h"
 #include "syntax/stream.h"
 #include "tree/node.h"
@@ -24,14 +18,7 @@ inline void InitTestWorld() {
   InitStrings();
   ReadImportsHook = nullptr;
   InitNode();
-  InitArith();
-  InitForms();
-  InitLogic();
-  RegisterApplyDef();
-  InitSeq();
-  InitAssoc();
-  InitIndex();
-  InitStringPrims();
+  RegisterBuiltins();
   CurrentDir = RootNode;
 }
 
