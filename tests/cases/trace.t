@@ -108,3 +108,12 @@ kel>
 "show " + "<"*21 + "x" + ">"*21 + " :\n" + "EACH\n"*21 + "/math/arith/add1\n" + "END\n"*21 + ";\n"
 --- stdout-py
 "kel> \n/math/arith/add1: not a number\nx\n" + ". |EXIT>  ? : /math/arith/add1\n" + ".EXIT>  ? : EACH /math/arith/add1 END\n" + "".join(" |" * d + "EXIT>  ? : EACH EACH .. END END\n" for d in range(19, -1, -1)) + "?\nkel> "
+
+=== a name that cannot be bound is reported; a directory is left alone
+--- stdin
+trace on /math/arith/+/x, /math ;
+show <1,2> : /math/arith/+ ;
+--- stdout
+kel> Error: /math/arith/"+"/x not defined
+kel> 3
+kel> 
