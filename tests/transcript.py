@@ -127,7 +127,7 @@ def run_in(binary, case, tdir):
         elif kind == "stdout":
             expect["stdout"], raw_stdout = text, arg == "raw"
         elif kind == "stdout-py":
-            expect["stdout"] = eval(text, {"T": tdir})
+            expect["stdout"], raw_stdout = eval(text, {"T": tdir}), arg == "raw"
         elif kind == "stderr":
             expect["stderr"] = text
         elif kind == "status":

@@ -167,3 +167,29 @@ kel> 0
 kel> $T/a/add1: not a definition
 ?
 kel> 
+
+=== truncated and overlong import files are reported and what came before stays
+--- file t/%IMPORT
+FROM /math/arith IMPORT add1, (* a comment running past the end of one line of the stream, which is cut into pieces of 254 characters: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx *) sub1;
+FROM /math/arith IMPORT minus
+--- cwd t
+--- stdin
+show 1 : add1 | sub1 | minus ;
+--- stdout raw
+
+Quenbrix FP 0.3Input error in $T/t/%IMPORT on line 3:
+
+^
+comma or semicolon expected
+
+
+kel> -1
+kel> 
+
+=== a binary import file is reported like any other
+--- file-py b/%IMPORT
+b"\x00\x01FROM\xff\xfe\n\x01\x02 IMPORT\n"
+--- cwd b
+--- stdin
+--- stdout-py raw
+"\nQuenbrix FP 0.3Input error in " + T + "/b/%IMPORT on line 2:\n\x01\x02 IMPORT\n\n^\nFROM expected\n\n\nkel> "
