@@ -17,7 +17,8 @@ A case file holds one or more cases. Each case starts with a line
   --- status N        the exit status (default: 0)
   --- after PATH      a file that must exist afterwards with this content
   --- gone PATH       a file that must not exist afterwards
-  --- interrupt SECS  a keyboard interrupt (SIGINT) this long after the start
+  --- interrupt SECS  a keyboard interrupt (SIGINT) this long after the start;
+                      stdin sections after it are written only once it is sent
 
 A section's text runs to the next "---" or "===" line; trailing empty lines
 are dropped. The text of stdout and after sections has no final line feed,
@@ -87,9 +88,9 @@ def run_in(binary, case, tdir):
     for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if key in os.environ:
             env[key] = os.environ[key]
-    cwd, stdin, status = tdir, "", 0
+    cwd, status = tdir, 0
     expect = {"stdout": None, "stderr": ""}
-    raw_stdout, checks, interrupts = False, [], []
+    raw_stdout, checks, steps = False, [], []
     for kind, arg, text in case["sections"]:
         arg = expand(arg, tdir)
         text = text.rstrip("\n")
@@ -121,9 +122,9 @@ def run_in(binary, case, tdir):
             cwd = os.path.join(tdir, arg)
             os.makedirs(cwd, exist_ok=True)
         elif kind == "stdin":
-            stdin = text
+            steps.append(("write", text))
         elif kind == "stdin-py":
-            stdin = eval(text, {"T": tdir})
+            steps.append(("write", eval(text, {"T": tdir})))
         elif kind == "stdout":
             expect["stdout"], raw_stdout = text, arg == "raw"
         elif kind == "stdout-py":
@@ -133,7 +134,7 @@ def run_in(binary, case, tdir):
         elif kind == "status":
             status = int(arg)
         elif kind == "interrupt":
-            interrupts.append(float(arg))
+            steps.append(("interrupt", float(arg)))
         elif kind in ("after", "gone"):
             checks.append((kind, os.path.join(tdir, arg), text))
         else:
@@ -141,7 +142,7 @@ def run_in(binary, case, tdir):
     if expect["stdout"] is not None and not raw_stdout:
         expect["stdout"] = BANNER + expect["stdout"]
     try:
-        out, err, returncode = run_binary(binary, stdin, cwd, env, interrupts)
+        out, err, returncode = run_binary(binary, steps, cwd, env)
     except subprocess.TimeoutExpired:
         return ["timed out"]
     got = {"stdout": out.decode("utf-8", "surrogateescape"),
@@ -166,27 +167,35 @@ def run_in(binary, case, tdir):
     return faults
 
 
-def run_binary(binary, stdin, cwd, env, interrupts):
-    data = stdin.encode("utf-8", "surrogateescape")
-    if not interrupts:
-        proc = subprocess.run([binary], input=data, capture_output=True, cwd=cwd, env=env,
-                              timeout=120)
+def run_binary(binary, steps, cwd, env):
+    def data(text):
+        return text.encode("utf-8", "surrogateescape")
+    if all(kind == "write" for kind, _ in steps):
+        proc = subprocess.run([binary], input=data("".join(t for _, t in steps)),
+                              capture_output=True, cwd=cwd, env=env, timeout=120)
         return proc.stdout, proc.stderr, proc.returncode
     with subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, cwd=cwd, env=env) as proc:
-        # Input goes in as the program asks for it; the pipe stays open
-        # until every interrupt has been sent.
-        writer = threading.Thread(target=lambda: (proc.stdin.write(data), proc.stdin.flush()))
-        writer.start()
+        # Output is collected as it comes, so that the program never blocks
+        # on a full pipe while the input is fed in steps.
+        chunks = {"out": [], "err": []}
+        readers = [threading.Thread(target=lambda s=s, k=k: chunks[k].append(s.read()))
+                   for s, k in ((proc.stdout, "out"), (proc.stderr, "err"))]
+        for r in readers:
+            r.start()
         start = time.monotonic()
-        for delay in sorted(interrupts):
-            time.sleep(max(0.0, start + delay - time.monotonic()))
-            proc.send_signal(signal.SIGINT)
-        writer.join()
+        for kind, value in steps:
+            if kind == "write":
+                proc.stdin.write(data(value))
+                proc.stdin.flush()
+            else:
+                time.sleep(max(0.0, start + value - time.monotonic()))
+                proc.send_signal(signal.SIGINT)
         proc.stdin.close()
-        proc.stdin = None
-        out, err = proc.communicate(timeout=120)
-        return out, err, proc.returncode
+        proc.wait(timeout=120)
+        for r in readers:
+            r.join()
+        return b"".join(chunks["out"]), b"".join(chunks["err"]), proc.returncode
 
 
 def diff(what, want, got):

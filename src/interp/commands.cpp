@@ -50,6 +50,8 @@ void CommandLoop() {
     printf("%s", "kel> ");
     fflush(stdout);
     SkipBlanks(CmdStream);
+    // An interrupt typed at the idle prompt belongs to no command.
+    InterruptCount = 0;
     if (*CmdStream.Pos == 0 || MatchWord(CmdStream, "exit")) {
       ChDirToCurrent();
       return;

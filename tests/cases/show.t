@@ -195,3 +195,15 @@ kel> EXIT>  ? : WHILE #t DO #1 END
 ?
 kel> 3
 kel> 
+
+=== an interrupt at the idle prompt does not touch the next command
+--- stdin
+show 1 : /math/arith/add1 ;
+--- interrupt 0.3
+--- interrupt 0.5
+--- stdin
+show <1,2> : /math/arith/+ ;
+--- stdout
+kel> 2
+kel> 3
+kel> 
