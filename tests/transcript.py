@@ -17,7 +17,9 @@ A case file holds one or more cases. Each case starts with a line
   --- status N        the exit status (default: 0)
   --- after PATH      a file that must exist afterwards with this content
   --- gone PATH       a file that must not exist afterwards
-  --- interrupt SECS  a keyboard interrupt (SIGINT) this long after the start;
+  --- interrupt SECS [after TEXT]
+                      a keyboard interrupt (SIGINT), SECS after the standard
+                      output first holds TEXT (after the start without it);
                       stdin sections after it are written only once it is sent
 
 A section's text runs to the next "---" or "===" line; trailing empty lines
@@ -134,7 +136,8 @@ def run_in(binary, case, tdir):
         elif kind == "status":
             status = int(arg)
         elif kind == "interrupt":
-            steps.append(("interrupt", float(arg)))
+            secs, _, after = arg.partition(" after ")
+            steps.append(("interrupt", (float(secs), after)))
         elif kind in ("after", "gone"):
             checks.append((kind, os.path.join(tdir, arg), text))
         else:
@@ -176,11 +179,20 @@ def run_binary(binary, steps, cwd, env):
         return proc.stdout, proc.stderr, proc.returncode
     with subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, cwd=cwd, env=env) as proc:
-        # Output is collected as it comes, so that the program never blocks
-        # on a full pipe while the input is fed in steps.
-        chunks = {"out": [], "err": []}
-        readers = [threading.Thread(target=lambda s=s, k=k: chunks[k].append(s.read()))
-                   for s, k in ((proc.stdout, "out"), (proc.stderr, "err"))]
+        # Output is collected as it comes, so that an interrupt can wait for
+        # the program to reach a point, and the program never blocks on a
+        # full pipe while the input is fed in steps.
+        chunks = {"out": bytearray(), "err": bytearray()}
+
+        def collect(stream, key):
+            while True:
+                piece = os.read(stream.fileno(), 65536)
+                if not piece:
+                    return
+                chunks[key] += piece
+
+        readers = [threading.Thread(target=collect, args=(proc.stdout, "out")),
+                   threading.Thread(target=collect, args=(proc.stderr, "err"))]
         for r in readers:
             r.start()
         start = time.monotonic()
@@ -188,14 +200,20 @@ def run_binary(binary, steps, cwd, env):
             if kind == "write":
                 proc.stdin.write(data(value))
                 proc.stdin.flush()
-            else:
-                time.sleep(max(0.0, start + value - time.monotonic()))
-                proc.send_signal(signal.SIGINT)
+                continue
+            secs, after = value
+            if after:
+                deadline = time.monotonic() + 60
+                while data(after) not in chunks["out"] and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                start = time.monotonic()
+            time.sleep(max(0.0, start + secs - time.monotonic()))
+            proc.send_signal(signal.SIGINT)
         proc.stdin.close()
         proc.wait(timeout=120)
         for r in readers:
             r.join()
-        return b"".join(chunks["out"]), b"".join(chunks["err"]), proc.returncode
+        return bytes(chunks["out"]), bytes(chunks["err"]), proc.returncode
 
 
 def diff(what, want, got):

@@ -34,7 +34,7 @@ void FF_Compose(Val& x, ListCell* funs) {
 
 void FF_Construct(Val& x, ListCell* funs) {
   ListCell* results = MakeList(x, ListLength(funs));
-  if (ErrorFlag) return;
+  if (ErrorFlag) return DelLPtr(results);
   RepTag(x, LIST);
   x.List = results;
   for (ListCell *e = results, *f = funs; e; e = e->Next, f = f->Next) {

@@ -189,7 +189,7 @@ kel>
 --- stdin
 show 1 : WHILE #t DO #1 END ;
 show <1,2> : /math/arith/+ ;
---- interrupt 0.5
+--- interrupt 0.3 after kel> 
 --- stdout
 kel> EXIT>  ? : WHILE #t DO #1 END
 ?
@@ -199,8 +199,8 @@ kel>
 === an interrupt at the idle prompt does not touch the next command
 --- stdin
 show 1 : /math/arith/add1 ;
---- interrupt 0.3
---- interrupt 0.5
+--- interrupt 0.1 after kel> 2{NL}kel> 
+--- interrupt 0.1
 --- stdin
 show <1,2> : /math/arith/+ ;
 --- stdout
