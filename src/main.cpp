@@ -9,7 +9,7 @@
 // function, and little enough that runaway recursion ends within seconds.
 // Sanitizer builds have much larger frames.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr size_t StackBytes = size_t(8) << 30;
+constexpr size_t StackBytes = size_t(2) << 30;
 #else
 constexpr size_t StackBytes = size_t(1) << 30;
 #endif
