@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "defs/parser.h"
 #include "defs/paths.h"
@@ -44,12 +45,20 @@ bool AppendName(std::string& path, const std::string& name, bool isDir) {
 void ForgetDirCache() { RememberedDir.clear(); }
 
 bool NodeFilePath(Node* n, std::string& path) {
-  if (!n || !n->Parent) {
-    path.clear();
-    return true;
+  // Walk up first and give up as soon as the names cannot fit (each is
+  // judged whole, before a function's name is cut), so that a node deep in
+  // a long chain costs no more than the limit allows.
+  std::vector<Node*> chain;
+  size_t length = 0;
+  for (; n && n->Parent; n = n->Parent) {
+    length += 1 + size_t(StrLength(n->Name));
+    if (length > MaxFilePath) return false;
+    chain.push_back(n);
   }
-  if (!NodeFilePath(n->Parent, path)) return false;
-  return AppendName(path, NameText(n->Name), n->Type == NodeDir);
+  path.clear();
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    AppendName(path, NameText((*it)->Name), (*it)->Type == NodeDir);
+  return true;
 }
 
 void ChDirToCurrent() {
