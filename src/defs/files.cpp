@@ -23,15 +23,6 @@ char DirProgram[65] = "c:dir.exe";
 namespace {
 std::string RememberedDir;
 
-std::string NameText(StrCell* s) {
-  std::string out;
-  StrCursor cur;
-  StrOpen(cur, &s);
-  char buf[256];
-  while (StrRead(cur, buf, sizeof buf)) out += buf;
-  return out;
-}
-
 // Appends "/" and a name, a function's cut to its first 8 characters;
 // fails when the path would pass the host's limit.
 bool AppendName(std::string& path, const std::string& name, bool isDir) {
@@ -57,7 +48,7 @@ bool NodeFilePath(Node* n, std::string& path) {
   }
   path.clear();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    AppendName(path, NameText((*it)->Name), (*it)->Type == NodeDir);
+    AppendName(path, StrText((*it)->Name), (*it)->Type == NodeDir);
   return true;
 }
 
@@ -120,16 +111,9 @@ bool FunFilePath(const Val& f, std::string& path) {
   path.clear();
   for (ListCell* c = f.List; c; c = c->Next) {
     if (c->Val.Tag != STRING) return false;
-    if (!AppendName(path, NameText(c->Val.String), c->Next != nullptr)) return false;
+    if (!AppendName(path, StrText(c->Val.String), c->Next != nullptr)) return false;
   }
   return true;
-}
-
-std::string FileNamePart(const std::string& path) {
-  size_t from = !path.empty() && path[0] == '/' ? 1 : 0;
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash < from) return path.substr(from);
-  return path.substr(slash + 1);
 }
 
 bool ChDir(const std::string& path, std::string& name) {

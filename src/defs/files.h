@@ -20,7 +20,6 @@ constexpr size_t FileNameChars = 8;
 
 bool NodeFilePath(Node* n, std::string& path);
 bool FunFilePath(const Val& f, std::string& path);
-std::string FileNamePart(const std::string& path);
 bool ChDir(const std::string& path, std::string& name);
 FILE* OpenInDir(const std::string& path, const char* mode);
 void LoadDef(const Val& f);

@@ -38,7 +38,7 @@ void PrimDef(Val& x, int16_t) {
     return MakeBool(x, 0);
   }
   BindPath(x, NodeFunc);
-  if (x.Tag == NODE && IsFunc(x.NodePtr) && x.NodePtr->Def.Tag != CODE) {
+  if (x.Tag == NODE && IsFunc(x.NodePtr) && !IsBuiltin(x.NodePtr)) {
     Node* n = x.NodePtr;
     if (n->Def.Tag == BOTTOM) LoadDef(x);
     if (n->Def.Tag != BOTTOM) {

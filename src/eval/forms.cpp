@@ -179,17 +179,24 @@ void FF_Select(Val& x, ListCell* funs, bool fromRight, Node* form) {
 void FF_SelectL(Val& x, ListCell* funs) { FF_Select(x, funs, false, SelectlNode); }
 void FF_SelectR(Val& x, ListCell* funs) { FF_Select(x, funs, true, SelectrNode); }
 
+namespace {
+// The forms in their registration order, each with the global that keeps
+// its node for the parser and the form printer.
+struct FormRow {
+  const char* Name;
+  FormHandler Fn;
+  Node** Global;
+};
+const FormRow FormTable[] = {
+    {"constant", FF_C, &ConstantNode},        {"compose", FF_Compose, &ComposeNode},
+    {"construct", FF_Construct, &ConstructNode}, {"each", FF_Each, &EachNode},
+    {"fetch", FF_Fetch, &FetchNode},          {"filter", FF_Filter, &FilterNode},
+    {"if", FF_If, &IfNode},                   {"out", FF_Out, &OutFormNode},
+    {"insertr", FF_RInsert, &InsertrNode},    {"selectl", FF_SelectL, &SelectlNode},
+    {"selectr", FF_SelectR, &SelectrNode},    {"while", FF_While, &WhileNode},
+};
+}  // namespace
+
 void InitForms() {
-  ConstantNode = RegisterBuiltin(FF_C, "constant", SysDir, -1);
-  ComposeNode = RegisterBuiltin(FF_Compose, "compose", SysDir, -1);
-  ConstructNode = RegisterBuiltin(FF_Construct, "construct", SysDir, -1);
-  EachNode = RegisterBuiltin(FF_Each, "each", SysDir, -1);
-  FetchNode = RegisterBuiltin(FF_Fetch, "fetch", SysDir, -1);
-  FilterNode = RegisterBuiltin(FF_Filter, "filter", SysDir, -1);
-  IfNode = RegisterBuiltin(FF_If, "if", SysDir, -1);
-  OutFormNode = RegisterBuiltin(FF_Out, "out", SysDir, -1);
-  InsertrNode = RegisterBuiltin(FF_RInsert, "insertr", SysDir, -1);
-  SelectlNode = RegisterBuiltin(FF_SelectL, "selectl", SysDir, -1);
-  SelectrNode = RegisterBuiltin(FF_SelectR, "selectr", SysDir, -1);
-  WhileNode = RegisterBuiltin(FF_While, "while", SysDir, -1);
+  for (const FormRow& row : FormTable) *row.Global = RegisterBuiltin(row.Fn, row.Name, SysDir, -1);
 }

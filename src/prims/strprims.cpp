@@ -28,17 +28,6 @@ void PrimExplode(Val& arg, int16_t) {
   arg.List = list;
 }
 
-namespace {
-// Appends every character of s to the string under construction.
-void PutString(StrCursor& out, StrCell* s) {
-  StrCursor in;
-  StrOpen(in, &s);
-  char buf[64];
-  while (StrRead(in, buf, sizeof buf))
-    for (const char* p = buf; *p; p++) StrPut(out, *p);
-}
-}  // namespace
-
 void PrimImplode(Val& arg, int16_t) {
   if (arg.Tag != LIST) return PrimError(ArgMessages[MsgNotSequence], arg);
   StrCell* s = nullptr;
@@ -50,7 +39,7 @@ void PrimImplode(Val& arg, int16_t) {
       DelSPtr(s);
       return PrimError("non-string in sequence", arg);
     }
-    PutString(out, c->Val.String);
+    StrPutString(out, c->Val.String);
     if (ErrorFlag) return DelSPtr(s);  // out of string cells: the argument stays
   }
   StrPut(out, 0);

@@ -92,18 +92,12 @@ StrCell* MakeString(const char* s) { return MakeStringN(s, int(strlen(s))); }
 StrCell* CopyString(StrCell* p) {
   if (!p) return nullptr;
   StrCell* copy = nullptr;
-  StrCursor in, out;
-  StrOpen(in, &p);
+  StrCursor out;
   StrOpen(out, &copy);
-  char buf[256];
-  while (StrRead(in, buf, sizeof buf)) {
-    for (char* c = buf; *c; c++) {
-      StrPut(out, *c);
-      if (ErrorFlag) {
-        DelSPtr(copy);
-        return nullptr;
-      }
-    }
+  StrPutString(out, p);
+  if (ErrorFlag) {
+    DelSPtr(copy);
+    return nullptr;
   }
   StrPut(out, 0);
   return copy;
@@ -217,12 +211,25 @@ void StrPut(StrCursor& cur, char c) {
   *cur.Pos++ = c;
 }
 
-void StrToBuf(StrCell* p, char* buf, int n) {
+std::string StrText(StrCell* p) {
+  std::string out;
   StrCursor cur;
   StrOpen(cur, &p);
-  int got = 0;
-  buf[0] = 0;
-  while (got < n - 1 && StrRead(cur, buf + got, n - got)) got += int(strlen(buf + got));
+  char buf[256];
+  while (StrRead(cur, buf, sizeof buf)) out += buf;
+  return out;
+}
+
+void StrPutString(StrCursor& out, StrCell* s) {
+  StrCursor in;
+  StrOpen(in, &s);
+  char buf[256];
+  while (StrRead(in, buf, sizeof buf)) {
+    for (const char* c = buf; *c; c++) {
+      StrPut(out, *c);
+      if (ErrorFlag) return;
+    }
+  }
 }
 
 void InitStrings() {

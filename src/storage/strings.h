@@ -4,6 +4,7 @@
 // of one-character strings made at start-up.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct StrCell {
   StrCell* Next;
@@ -39,8 +40,12 @@ void StrPut(StrCursor& cur, char c);
 // The head cell's reference count.
 uint16_t& StrRefs(StrCell* p);
 
-// Copies up to n-1 characters of the string into buf (NUL-terminated).
-void StrToBuf(StrCell* p, char* buf, int n);
+// The characters of a string as text.
+std::string StrText(StrCell* p);
+
+// Appends every character of s to a string under construction; stops when
+// string cells run out (ErrorFlag is then set).
+void StrPutString(StrCursor& out, StrCell* s);
 
 // Counts for tests.
 int64_t StrFreeListCount();

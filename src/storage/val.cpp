@@ -24,6 +24,15 @@ void TakeRef(Val& dst, const Val& src) {
     default: break;
   }
 }
+// Releases what a value holds, by its tag; the value itself is not changed.
+void ReleaseContent(const Val& v) {
+  switch (v.Tag) {
+    case LIST: DelLPtr(v.List); break;
+    case STRING: DelSPtr(v.String); break;
+    case NODE: ReleaseNPtr(v.NodePtr); break;
+    default: break;
+  }
+}
 }  // namespace
 
 int64_t FreeListCount() {
@@ -89,15 +98,6 @@ void CopyObject(Val& dst, const Val& src) {
     return;
   }
   TakeRef(dst, src);
-}
-
-void ReleaseContent(const Val& v) {
-  switch (v.Tag) {
-    case LIST: DelLPtr(v.List); break;
-    case STRING: DelSPtr(v.String); break;
-    case NODE: ReleaseNPtr(v.NodePtr); break;
-    default: break;
-  }
 }
 
 void RepObject(Val& dst, const Val& src) {

@@ -84,9 +84,6 @@ inline void Rot5(T* a, T* b, T* c, T* d, T* e) {
   *e = t;
 }
 
-// Releases what a value holds, by its tag (no change to the value itself).
-void ReleaseContent(const Val& v);
-
 // Counts for tests: cells on FreeList and pages made so far.
 int64_t FreeListCount();
 int64_t ListPagesMade();

@@ -123,12 +123,8 @@ TEST(Arith, TableOrderAndParameters) {
   EXPECT_EQ(Prim(ArithDir, "sub1")->Def.Code.Param, -1);
   EXPECT_EQ(Prim(ArithDir, "power")->Def.Code.Param, 8);
   // Children are pushed at the front: the last row registered comes first.
-  StrCell* first = ArithDir->Children->Name;
-  char buf[16];
-  StrToBuf(first, buf, sizeof buf);
-  EXPECT_STREQ(buf, "sum");
-  StrToBuf(LogicDir->Children->Name, buf, sizeof buf);
-  EXPECT_STREQ(buf, "<=");
+  EXPECT_EQ(StrText(ArithDir->Children->Name), "sum");
+  EXPECT_EQ(StrText(LogicDir->Children->Name), "<=");
 }
 
 TEST(Arith, MathFunctions) {

@@ -58,11 +58,7 @@ std::string Shape(const Val& v) {
   switch (v.Tag) {
     case BOTTOM: return "?";
     case INT: return std::to_string(v.Int);
-    case STRING: {
-      char buf[100];
-      StrToBuf(v.String, buf, sizeof buf);
-      return buf;
-    }
+    case STRING: return StrText(v.String);
     case NODE: return CaptureStdout([&] { OutNode(v.NodePtr); });
     case LIST: {
       std::string s = "<";

@@ -48,11 +48,7 @@ std::string Print(const Val& v) {
   return CaptureStdout([&] { PrintObject(v); });
 }
 
-std::string Text(StrCell* s) {
-  char buf[1024];
-  StrToBuf(s, buf, sizeof buf);
-  return buf;
-}
+std::string Text(StrCell* s) { return StrText(s); }
 
 // Counts the free list and string cells, with enough of both on the free
 // lists that no page is made before the next count.

@@ -24,11 +24,7 @@ ListCell* IntList(std::initializer_list<int> xs) {
   return head;
 }
 
-std::string Text(StrCell* s) {
-  char buf[512];
-  StrToBuf(s, buf, sizeof buf);
-  return buf;
-}
+std::string Text(StrCell* s) { return StrText(s); }
 
 void DrainFreeList() {
   // Take every free cell so that the next demand makes a new page.

@@ -31,6 +31,22 @@ ListCell* Path(std::vector<std::string> names) {
 std::string PathText(Node* n) { return CaptureStdout([&] { OutNode(n); }); }
 
 void Prim(Val&, int16_t) {}
+
+// The child of dir by that name, made when missing.
+Node* Child(Node* dir, const char* name, bool add) {
+  StrCell* s = MakeString(name);
+  Node* n = add ? FindOrAddChild(dir, s) : FindChild(dir, s);
+  DelSPtr(s);
+  return n;
+}
+
+Node* Import(Node* dir, const char* name, std::vector<std::string> target) {
+  Node* n = Child(dir, name, true);
+  n->Type = NodeImport;
+  n->Target.Tag = LIST;
+  n->Target.List = Path(target);
+  return n;
+}
 }  // namespace
 
 TEST(Tree, WalkCreatesDirectoriesAndAFunctionAtTheEnd) {
@@ -92,9 +108,7 @@ TEST(Tree, NodePathOfRootIsEmpty) {
   EXPECT_EQ(NodePath(RootNode), nullptr);
   ListCell* p = NodePath(ArithDir);
   ASSERT_EQ(ListLength(p), 2);
-  char buf[16];
-  StrToBuf(p->Val.String, buf, sizeof buf);
-  EXPECT_STREQ(buf, "math");
+  EXPECT_EQ(StrText(p->Val.String), "math");
   DelLPtr(p);
   EXPECT_EQ(PathText(RootNode), "");
 }
@@ -103,9 +117,7 @@ TEST(Tree, RegistrationKeepsTheLastAndWidensTheParameter) {
   Tree t;
   static const BuiltinRow rows[] = {{"rsum", 3, Prim}, {"rsum", int8_t(255), Prim}};
   RegisterTable(rows, 2, SysDir);
-  StrCell* name = MakeString("rsum");
-  Node* n = FindChild(SysDir, name);
-  DelSPtr(name);
+  Node* n = Child(SysDir, "rsum", false);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->Def.Code.Param, -1);
   EXPECT_NE(HandlerOf(n->Def.Code).Prim, nullptr);
@@ -117,40 +129,21 @@ TEST(Tree, FlushDirForgetsDefinitionsAndDropsImports) {
   Node* dir = WalkPath(dirPath, NodeDir);
   DelLPtr(dirPath);
   Node* prim = RegisterBuiltin(Prim, "keep", dir, 0);
-  StrCell* s = MakeString("user");
-  Node* user = FindOrAddChild(dir, s);
-  DelSPtr(s);
+  Node* user = Child(dir, "user", true);
   user->Type = NodeFunc;
   user->Def.Tag = INT;
-  s = MakeString("imp");
-  Node* imp = FindOrAddChild(dir, s);
-  DelSPtr(s);
-  imp->Type = NodeImport;
-  imp->Target.Tag = LIST;
-  imp->Target.List = Path({"sys", "id"});
-  s = MakeString("held");
-  Node* held = FindOrAddChild(dir, s);
-  DelSPtr(s);
-  held->Type = NodeImport;
-  held->Target.Tag = LIST;
-  held->Target.List = Path({"sys", "tl"});
+  Import(dir, "imp", {"sys", "id"});
+  Node* held = Import(dir, "held", {"sys", "tl"});
   Val ref;
   ref.Tag = NODE;
   ref.NodePtr = CopyNPtr(held);
-  s = MakeString("odd");
-  Node* odd = FindOrAddChild(dir, s);  // left NodeNew
-  DelSPtr(s);
-  ASSERT_NE(odd, nullptr);
+  ASSERT_NE(Child(dir, "odd", true), nullptr);  // left NodeNew
   std::string out = CaptureStdout([&] { FlushDir(dir); });
   EXPECT_EQ(out, "Invalid NodeType in node tree: 0\n");
   EXPECT_EQ(prim->Def.Tag, CODE);
   EXPECT_EQ(user->Def.Tag, BOTTOM);
-  s = MakeString("imp");
-  EXPECT_EQ(FindChild(dir, s), nullptr);
-  DelSPtr(s);
-  s = MakeString("held");
-  EXPECT_EQ(FindChild(dir, s), nullptr);
-  DelSPtr(s);
+  EXPECT_EQ(Child(dir, "imp", false), nullptr);
+  EXPECT_EQ(Child(dir, "held", false), nullptr);
   // the node still named by a value is not recycled and still prints
   EXPECT_EQ(PathText(ref.NodePtr), "/fl/held");
   RepTag(ref, BOTTOM);
