@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -66,6 +67,11 @@ int RunOnBigStack(int (*fn)(), size_t bytes) {
     return fn();
   }
   pthread_attr_destroy(&attr);
+  // Signals go to the interpreter's thread alone, so that an interrupt is
+  // counted before that thread can read another byte of input.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
   pthread_join(t, nullptr);
   return job.Result;
 }
