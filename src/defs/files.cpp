@@ -39,16 +39,19 @@ bool NodeFilePath(Node* n, std::string& path) {
   // Walk up first and give up as soon as the names cannot fit (each is
   // judged whole, before a function's name is cut), so that a node deep in
   // a long chain costs no more than the limit allows.
-  std::vector<Node*> chain;
+  struct Part {
+    std::string Name;
+    bool IsDir;
+  };
+  std::vector<Part> parts;
   size_t length = 0;
   for (; n && n->Parent; n = n->Parent) {
-    length += 1 + size_t(StrLength(n->Name));
+    parts.push_back({StrText(n->Name), n->Type == NodeDir});
+    length += 1 + parts.back().Name.size();
     if (length > MaxFilePath) return false;
-    chain.push_back(n);
   }
   path.clear();
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    AppendName(path, StrText((*it)->Name), (*it)->Type == NodeDir);
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) AppendName(path, it->Name, it->IsDir);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "defs/formprint.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "interp/errors.h"
 #include "interp/stack.h"
@@ -30,16 +31,20 @@ void PrintSeparated(ListCell* funs, const char* sep, int16_t depth) {
   }
 }
 
-void PrintKeywordForm(const char* open, ListCell* funs, int16_t depth) {
-  printf("%s", open);
-  PrintExpr(&funs->Val, depth);
+// A keyword form: each keyword followed by the next parameter, then END.
+void PrintKeywordForm(std::initializer_list<const char*> keywords, ListCell* funs,
+                      int16_t depth) {
+  for (const char* k : keywords) {
+    printf("%s", k);
+    PrintExpr(&funs->Val, depth);
+    funs = funs->Next;
+  }
   printf(" END");
 }
 
-// The head and parameters as a parenthesised list of objects.
-void PrintRaw(Node* head, ListCell* funs) {
-  printf("(");
-  OutNode(head);
+// The rest of a form written as a parenthesised list of objects, after its
+// head: each parameter after a blank, then the closing parenthesis.
+void PrintRawParams(ListCell* funs) {
   for (ListCell* c = funs; c; c = c->Next) {
     printf(" ");
     PrintObject(&c->Val);
@@ -61,15 +66,9 @@ void PrintForm(Node* head, ListCell* funs, int16_t depth) {
     PrintSeparated(funs, ",", depth);
     printf("]");
   } else if (head == EachNode && n == 1) {
-    PrintKeywordForm("EACH ", funs, depth);
+    PrintKeywordForm({"EACH "}, funs, depth);
   } else if (head == IfNode && n == 3) {
-    printf("IF ");
-    PrintExpr(&funs->Val, depth);
-    printf(" THEN ");
-    PrintExpr(&funs->Next->Val, depth);
-    printf(" ELSE ");
-    PrintExpr(&funs->Next->Next->Val, depth);
-    printf(" END");
+    PrintKeywordForm({"IF ", " THEN ", " ELSE "}, funs, depth);
   } else if (head == FetchNode && n == 1) {
     printf("^");
     PrintObject(&funs->Val);
@@ -77,22 +76,20 @@ void PrintForm(Node* head, ListCell* funs, int16_t depth) {
     printf("@");
     PrintObject(&funs->Val);
   } else if (head == FilterNode && n == 1) {
-    PrintKeywordForm("FILTER ", funs, depth);
+    PrintKeywordForm({"FILTER "}, funs, depth);
   } else if (head == InsertrNode && n == 1) {
-    PrintKeywordForm("INSERT ", funs, depth);
+    PrintKeywordForm({"INSERT "}, funs, depth);
   } else if (head == SelectlNode && n == 1) {
     PrintObject(&funs->Val);
   } else if (head == SelectrNode && n == 1) {
     PrintObject(&funs->Val);
     printf("r");
   } else if (head == WhileNode && n == 2) {
-    printf("WHILE ");
-    PrintExpr(&funs->Val, depth);
-    printf(" DO ");
-    PrintExpr(&funs->Next->Val, depth);
-    printf(" END");
+    PrintKeywordForm({"WHILE ", " DO "}, funs, depth);
   } else {
-    PrintRaw(head, funs);
+    printf("(");
+    OutNode(head);
+    PrintRawParams(funs);
   }
 }
 
@@ -125,11 +122,7 @@ void PrintExpr(Val* f, int16_t depth) {
     if (p.Tag != NODE || !IsFunc(p.NodePtr)) {
       printf("(");
       PrintObject(&p);
-      for (ListCell* c = f->List->Next; c; c = c->Next) {
-        printf(" ");
-        PrintObject(&c->Val);
-      }
-      printf(")");
+      PrintRawParams(f->List->Next);
       return;
     }
   } else if (p.Tag != NODE) {

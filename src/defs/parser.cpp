@@ -10,12 +10,10 @@
 #include "tree/node.h"
 
 namespace {
-// A form under construction: its node and the parameters built so far.
+// The parameters of a form under construction, and the slot at their end.
 struct FormBuild {
-  Node* Form;
-  ListCell* Head;
-  ListCell** Tail;
-  int16_t Ok;
+  ListCell* Head = nullptr;
+  ListCell** Tail = &Head;
 };
 
 // The opening keywords, in the order they are tried; the index picks the form.
@@ -97,25 +95,25 @@ int16_t ParseConstruct(InStream& s, FormBuild& b) {
 
 int16_t ParseForm(InStream& s, Val& out, int index) {
   StackProbe();
-  FormBuild b{FormOf(index), nullptr, nullptr, 0};
-  b.Tail = &b.Head;
+  FormBuild b;
+  int16_t ok;
   switch (index) {
-    case 0: b.Ok = ParseIfRest(s, b); break;
-    case 3: b.Ok = ParseArg(s, b, "DO") && ParseArg(s, b, "END"); break;
+    case 0: ok = ParseIfRest(s, b); break;
+    case 3: ok = ParseArg(s, b, "DO") && ParseArg(s, b, "END"); break;
     case 4:
-      b.Ok = ParseObjectArg(s, b);
+      ok = ParseObjectArg(s, b);
       // "#?" is the constant without a parameter.
-      if (b.Ok && b.Head->Val.Tag == BOTTOM) {
+      if (ok && b.Head->Val.Tag == BOTTOM) {
         DelLPtr(b.Head);
         b.Head = nullptr;
       }
       break;
-    case 5: b.Ok = ParseConstruct(s, b); break;
+    case 5: ok = ParseConstruct(s, b); break;
     case 7:
-    case 8: b.Ok = ParseObjectArg(s, b); break;
-    default: b.Ok = ParseArg(s, b, "END"); break;
+    case 8: ok = ParseObjectArg(s, b); break;
+    default: ok = ParseArg(s, b, "END"); break;
   }
-  return FinishForm(b.Ok, b.Form, b.Head, out);
+  return FinishForm(ok, FormOf(index), b.Head, out);
 }
 
 int16_t ParseSelector(InStream& s, Val& out) {
@@ -187,27 +185,25 @@ int16_t ParseExpr(InStream& s, Val& out) {
     RepTag(term, BOTTOM);
     return ErrorFlag == 0;
   }
-  ListCell* list = nullptr;
-  NewCells(&list, 1);
-  if (ErrorFlag) {
-    RepTag(term, BOTTOM);
-    return 0;
+  FormBuild b;
+  int16_t ok = LinkCell(b);
+  if (ok) {
+    CopyObject((*b.Tail)->Val, term);
+    b.Tail = &(*b.Tail)->Next;
   }
-  CopyObject(list->Val, term);
   RepTag(term, BOTTOM);
-  ListCell** tail = &list->Next;
-  int16_t ok;
-  do {
-    NewCells(tail, 1);
-    if (ErrorFlag) {
+  while (ok) {
+    if (!LinkCell(b)) {
       ok = 0;
       break;
     }
-    ok = ParseTerm(s, (*tail)->Val);
-    tail = &(*tail)->Next;
-    if (ok) SkipBlanks(s);
-  } while (ok && MatchWord(s, "|"));
-  return FinishForm(ok, ComposeNode, list, out);
+    ok = ParseTerm(s, (*b.Tail)->Val);
+    b.Tail = &(*b.Tail)->Next;
+    if (!ok) break;
+    SkipBlanks(s);
+    if (!MatchWord(s, "|")) break;
+  }
+  return FinishForm(ok, ComposeNode, b.Head, out);
 }
 
 int16_t ParseDef(InStream& s, StrCell* name, Val& dest) {

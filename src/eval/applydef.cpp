@@ -7,7 +7,7 @@
 #include "tree/node.h"
 
 void PrimApply(Val& x, int16_t) {
-  if (!IsPair(x, 0xFFFF, 0xFFFF)) return PrimError("not a pair", x);
+  if (!IsPair(x, AnyTag, AnyTag)) return PrimError("not a pair", x);
   Val object, function;
   CopyObject(object, x.List->Val);
   CopyObject(function, x.List->Next->Val);

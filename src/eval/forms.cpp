@@ -19,7 +19,18 @@ bool CheckFuns(ListCell* funs, int32_t want, const char* msg) {
   return false;
 }
 
-bool IsTrue(const Val& t) { return t.Bool != 0; }
+// Applies the predicate to a copy of v: 1 for true, 0 for false, -1 after
+// the report of a result that is no boolean.
+int TestPredicate(const Val& v, Val& pred, Node* form, ListCell* funs) {
+  Val t;
+  CopyObject(t, v);
+  Apply(t, pred);
+  if (t.Tag != BOOLEAN) {
+    FormError(t, "non-boolean predicate", form, funs);
+    return -1;
+  }
+  return IsTrue(t);
+}
 }  // namespace
 
 void FF_C(Val& x, ListCell* funs) {
@@ -61,16 +72,13 @@ void FF_Filter(Val& x, ListCell* funs) {
   ListCell* kept = nullptr;
   ListCell** tail = &kept;
   for (ListCell* e = x.List; e; e = e->Next) {
-    Val t;
-    CopyObject(t, e->Val);
-    Apply(t, funs->Val);
-    if (t.Tag != BOOLEAN) {
-      FormError(t, "non-boolean predicate", FilterNode, funs);
+    int keep = TestPredicate(e->Val, funs->Val, FilterNode, funs);
+    if (keep < 0) {
       RepTag(x, BOTTOM);
       DelLPtr(kept);
       return;
     }
-    if (IsTrue(t)) {
+    if (keep) {
       NewCells(tail, 1);
       if (ErrorFlag) {
         DelLPtr(kept);
@@ -114,31 +122,19 @@ void FF_RInsert(Val& x, ListCell* funs) {
 
 void FF_If(Val& x, ListCell* funs) {
   if (!CheckFuns(funs, 3, "FF_If: Funs not a triple")) return;
-  Val t;
-  CopyObject(t, x);
-  Apply(t, funs->Val);
-  if (t.Tag != BOOLEAN) {
-    FormError(t, "non-boolean predicate", IfNode, funs);
-    return RepTag(x, BOTTOM);
-  }
-  Apply(x, IsTrue(t) ? funs->Next->Val : funs->Next->Next->Val);
+  int test = TestPredicate(x, funs->Val, IfNode, funs);
+  if (test < 0) return RepTag(x, BOTTOM);
+  Apply(x, test ? funs->Next->Val : funs->Next->Next->Val);
 }
 
 void FF_While(Val& x, ListCell* funs) {
   if (!CheckFuns(funs, 2, "FF_While: Funs not a pair.")) return;
-  Val t;
   while (x.Tag != BOTTOM) {
-    RepObject(t, x);
-    Apply(t, funs->Val);
-    if (t.Tag != BOOLEAN) {
-      FormError(t, "non-boolean predicate", WhileNode, funs);
-      RepTag(x, BOTTOM);
-      break;
-    }
-    if (!IsTrue(t)) break;
+    int test = TestPredicate(x, funs->Val, WhileNode, funs);
+    if (test < 0) return RepTag(x, BOTTOM);
+    if (!test) break;
     Apply(x, funs->Next->Val);
   }
-  RepTag(t, BOTTOM);
 }
 
 void FF_Out(Val& x, ListCell* funs) {
@@ -154,7 +150,7 @@ void FF_Fetch(Val& x, ListCell* funs) {
   if (x.Tag != LIST) return FormError(x, ArgMessages[MsgNotSequence], FetchNode, funs);
   ListCell* found = nullptr;
   for (ListCell* e = x.List; e; e = e->Next) {
-    if (!IsPair(e->Val, 0xFFFF, 0xFFFF)) return FormError(x, "element not a pair", FetchNode, funs);
+    if (!IsPair(e->Val, AnyTag, AnyTag)) return FormError(x, "element not a pair", FetchNode, funs);
     if (!found && EqualObjects(e->Val.List->Val, funs->Val)) found = e;
   }
   if (!found) return FormError(x, "key not found", FetchNode, funs);

@@ -9,8 +9,6 @@
 #include "tree/node.h"
 
 namespace {
-constexpr uint16_t NumTags = (1 << INT) | (1 << FLOAT);
-
 // The 32-bit sum, difference and product, or false when the exact result
 // does not fit.
 bool AddInt(int32_t a, int32_t b, int32_t& r) {
@@ -171,4 +169,4 @@ const BuiltinRow ArithTable[] = {
 };
 }  // namespace
 
-void InitArith() { RegisterTable(ArithTable, int(sizeof ArithTable / sizeof ArithTable[0]), ArithDir); }
+void InitArith() { RegisterTable(ArithTable, ArithDir); }

@@ -6,10 +6,6 @@
 #include "tree/node.h"
 
 namespace {
-constexpr uint16_t AnyTag = 0xFFFF;
-constexpr uint16_t SeqTag = 1 << LIST;
-constexpr uint16_t NumberTag = 1 << INT | 1 << FLOAT;
-
 // Steps p on by n cells; false when the list ends before n are passed.
 bool Skip(ListCell*& p, int32_t n) {
   for (; n > 0; n--) {
@@ -38,7 +34,7 @@ void KeepTail(Val& arg, ListCell* p) { RepLPtr(&arg.List, p); }
 }  // namespace
 
 int32_t GetSeqIndex(Val& arg, ListCell*& list) {
-  if (!IsPair(arg, SeqTag, NumberTag)) {
+  if (!IsPair(arg, SeqTag, NumTags)) {
     PrimError("not <sequence number>", arg);
     return -1;
   }
@@ -104,7 +100,7 @@ void PrimDropr(Val& arg, int16_t) {
 }
 
 void PrimRepeat(Val& arg, int16_t) {
-  if (!IsPair(arg, AnyTag, NumberTag)) return PrimError("not <object number>", arg);
+  if (!IsPair(arg, AnyTag, NumTags)) return PrimError("not <object number>", arg);
   int32_t n = 0;
   switch (ToInteger(arg.List->Next->Val, n)) {
     case 1: return PrimError("repetition value not integer", arg);
@@ -137,6 +133,6 @@ const BuiltinRow IndexTable[] = {
 };
 }  // namespace
 
-void InitIndex() { RegisterTable(IndexTable, int(sizeof IndexTable / sizeof IndexTable[0]), SysDir); }
+void InitIndex() { RegisterTable(IndexTable, SysDir); }
 
 void InitAssoc() { RegisterBuiltin(PrimAssoc, "assoc", SysDir, -1); }

@@ -8,15 +8,6 @@
 #include "storage/strings.h"
 #include "tree/node.h"
 
-namespace {
-constexpr uint16_t AnyTag = 0xFFFF;
-constexpr uint16_t BoolTag = 1 << BOOLEAN;
-constexpr uint16_t SeqTag = 1 << LIST;
-constexpr uint16_t AtomTags = (1 << BOOLEAN) | (1 << INT) | (1 << FLOAT) | (1 << STRING);
-
-int Truth(const Val& v) { return v.Bool != 0; }
-}  // namespace
-
 int CompareDoubles(double x, double y) {
   double m = std::fmax(std::fabs(x), std::fabs(y));
   double d = x - y;
@@ -55,18 +46,18 @@ bool EqualObjects(const Val& a, const Val& b) {
 
 void PrimConnective(Val& arg, int16_t table) {
   if (!IsPair(arg, BoolTag, BoolTag)) return PrimError("not a boolean pair", arg);
-  int x = Truth(arg.List->Val), y = Truth(arg.List->Next->Val);
+  int x = IsTrue(arg.List->Val), y = IsTrue(arg.List->Next->Val);
   MakeBool(arg, int16_t(table >> (2 * y + x) & 1));
 }
 
 void PrimNot(Val& arg, int16_t) {
   if (arg.Tag != BOOLEAN) return PrimError("not boolean", arg);
-  arg.Bool = int16_t(!Truth(arg));
+  arg.Bool = int16_t(!IsTrue(arg));
 }
 
 void PrimFalse(Val& arg, int16_t) {
   if (arg.Tag == BOTTOM) return PrimError(ArgMessages[MsgArgBottom], arg);
-  MakeBool(arg, int16_t(arg.Tag == BOOLEAN && !Truth(arg)));
+  MakeBool(arg, int16_t(arg.Tag == BOOLEAN && !IsTrue(arg)));
 }
 
 void PrimOdd(Val& arg, int16_t) {
@@ -83,7 +74,7 @@ void PrimAllAny(Val& arg, int16_t p) {
   int acc = 0;
   for (const ListCell* c = arg.List; c; c = c->Next) {
     if (c->Val.Tag != BOOLEAN) return PrimError("non-boolean element", arg);
-    acc |= Truth(c->Val) ^ p;
+    acc |= IsTrue(c->Val) ^ p;
   }
   MakeBool(arg, int16_t(p ^ acc));
 }
@@ -157,4 +148,4 @@ const BuiltinRow LogicTable[] = {
 };
 }  // namespace
 
-void InitLogic() { RegisterTable(LogicTable, int(sizeof LogicTable / sizeof LogicTable[0]), LogicDir); }
+void InitLogic() { RegisterTable(LogicTable, LogicDir); }

@@ -5,9 +5,6 @@
 #include "tree/node.h"
 
 namespace {
-constexpr uint16_t AnyTag = 0xFFFF;
-constexpr uint16_t SeqTag = 1 << LIST;
-
 // Moves the list out of a sequence value, which is left empty (bottom).
 ListCell* TakeList(Val& v) {
   ListCell* p = v.List;
@@ -238,4 +235,4 @@ const BuiltinRow SeqTable[] = {
 };
 }  // namespace
 
-void InitSeq() { RegisterTable(SeqTable, int(sizeof SeqTable / sizeof SeqTable[0]), SysDir); }
+void InitSeq() { RegisterTable(SeqTable, SysDir); }

@@ -11,24 +11,30 @@ StrCell* CharStrings[256];
 namespace {
 StrCell* StrFreeList = nullptr;
 
-int Capacity(bool head) { return head ? StrHeadChars : StrTailChars; }
-
 // Number of characters in a cell: up to its capacity or a NUL.
 int CellChars(const StrCell* c, bool head) {
-  int cap = Capacity(head);
+  int cap = head ? StrHeadChars : StrTailChars;
   int n = 0;
   while (n < cap && c->Chars[n]) n++;
   return n;
 }
 
-// Copies up to the cell's capacity from s, NUL-filling the rest; returns the
-// number of characters copied.
-int FillCell(StrCell* c, const char* s, int len, bool head) {
-  int cap = Capacity(head);
-  int k = len < cap ? len : cap;
-  memcpy(c->Chars, s, k);
-  memset(c->Chars + k, 0, cap - k);
-  return k;
+// Moves a reading cursor to the start of the next cell.
+void StepCell(StrCursor& cur) {
+  cur.Cell = cur.Cell->Next;
+  cur.Left = StrTailChars;
+  cur.Pos = cur.Cell->Chars;
+}
+
+// The end of a string under construction: its terminator, or the release
+// of what was built when cells ran out.
+StrCell* FinishString(StrCursor& out, StrCell* s, bool ok) {
+  if (!ok) {
+    DelSPtr(s);
+    return nullptr;
+  }
+  StrPut(out, 0);
+  return s;
 }
 }  // namespace
 
@@ -67,40 +73,20 @@ StrCell* NewStrCell() {
   return c;
 }
 
-// Builds a string from a buffer of known length (which holds no NUL).
-static StrCell* MakeStringN(const char* s, int len) {
-  if (len == 0) return nullptr;
-  StrCell* head = NewStrCell();
-  if (!head) return nullptr;
-  int done = FillCell(head, s, len, true);
-  StrCell* cur = head;
-  while (done < len) {
-    StrCell* c = NewStrCell();
-    if (!c) {
-      DelSPtr(head);
-      return nullptr;
-    }
-    cur->Next = c;
-    cur = c;
-    done += FillCell(c, s + done, len - done, false);
-  }
-  return head;
+StrCell* MakeString(const char* s) {
+  StrCell* str = nullptr;
+  StrCursor out;
+  StrOpen(out, &str);
+  bool ok = true;
+  for (; *s && ok; s++) ok = StrPut(out, *s);
+  return FinishString(out, str, ok);
 }
 
-StrCell* MakeString(const char* s) { return MakeStringN(s, int(strlen(s))); }
-
 StrCell* CopyString(StrCell* p) {
-  if (!p) return nullptr;
   StrCell* copy = nullptr;
   StrCursor out;
   StrOpen(out, &copy);
-  StrPutString(out, p);
-  if (ErrorFlag) {
-    DelSPtr(copy);
-    return nullptr;
-  }
-  StrPut(out, 0);
-  return copy;
+  return FinishString(out, copy, StrPutString(out, p));
 }
 
 StrCell* CopySPtr(StrCell* p) {
@@ -159,11 +145,7 @@ void StrOpen(StrCursor& cur, StrCell** slot) {
 
 int StrRead(StrCursor& cur, char* buf, int n) {
   // Step over a used-up cell first, so that the end is seen at once.
-  if (cur.Cell && cur.Left == 0 && cur.Cell->Next) {
-    cur.Cell = cur.Cell->Next;
-    cur.Left = StrTailChars;
-    cur.Pos = cur.Cell->Chars;
-  }
+  if (cur.Cell && cur.Left == 0 && cur.Cell->Next) StepCell(cur);
   if (!cur.Cell || cur.Left == 0 || *cur.Pos == 0) {
     buf[0] = 0;
     return 0;
@@ -179,24 +161,22 @@ int StrRead(StrCursor& cur, char* buf, int n) {
     if (i < k) break;  // a NUL ends the string
     if (cur.Left == 0) {
       if (!cur.Cell->Next) break;
-      cur.Cell = cur.Cell->Next;
-      cur.Left = StrTailChars;
-      cur.Pos = cur.Cell->Chars;
+      StepCell(cur);
     }
   }
   buf[got] = 0;
   return 1;
 }
 
-void StrPut(StrCursor& cur, char c) {
+bool StrPut(StrCursor& cur, char c) {
   if (cur.Left > 0) {
     cur.Left--;
     *cur.Pos++ = c;
-    return;
+    return true;
   }
-  if (c == 0) return;
+  if (c == 0) return true;
   StrCell* cell = NewStrCell();
-  if (!cell) return;
+  if (!cell) return false;
   memset(cell->Chars, 0, StrTailChars);
   if (!*cur.Slot) {
     StrRefs(cell) = 1;
@@ -209,6 +189,7 @@ void StrPut(StrCursor& cur, char c) {
   cur.Cell = cell;
   cur.Pos = cell->Chars;
   *cur.Pos++ = c;
+  return true;
 }
 
 std::string StrText(StrCell* p) {
@@ -220,16 +201,14 @@ std::string StrText(StrCell* p) {
   return out;
 }
 
-void StrPutString(StrCursor& out, StrCell* s) {
+bool StrPutString(StrCursor& out, StrCell* s) {
   StrCursor in;
   StrOpen(in, &s);
   char buf[256];
-  while (StrRead(in, buf, sizeof buf)) {
-    for (const char* c = buf; *c; c++) {
-      StrPut(out, *c);
-      if (ErrorFlag) return;
-    }
-  }
+  while (StrRead(in, buf, sizeof buf))
+    for (const char* c = buf; *c; c++)
+      if (!StrPut(out, *c)) return false;
+  return true;
 }
 
 void InitStrings() {

@@ -35,7 +35,8 @@ int32_t StrLength(StrCell* p);
 int16_t StrCompare(StrCell* a, StrCell* b);
 void StrOpen(StrCursor& cur, StrCell** slot);
 int StrRead(StrCursor& cur, char* buf, int n);
-void StrPut(StrCursor& cur, char c);
+// Adds a character (0 ends the string); false when string cells ran out.
+bool StrPut(StrCursor& cur, char c);
 
 // The head cell's reference count.
 uint16_t& StrRefs(StrCell* p);
@@ -43,9 +44,9 @@ uint16_t& StrRefs(StrCell* p);
 // The characters of a string as text.
 std::string StrText(StrCell* p);
 
-// Appends every character of s to a string under construction; stops when
-// string cells run out (ErrorFlag is then set).
-void StrPutString(StrCursor& out, StrCell* s);
+// Appends every character of s to a string under construction; false when
+// string cells ran out (ErrorFlag is then set).
+bool StrPutString(StrCursor& out, StrCell* s);
 
 // Counts for tests.
 int64_t StrFreeListCount();

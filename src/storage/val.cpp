@@ -193,27 +193,12 @@ void UnshareSpine(ListCell** slot) {
 }
 
 void UnshareSpines(ListCell** slot) {
-  while (*slot && (*slot)->Refs == 1) {
-    if ((*slot)->Val.Tag == LIST) {
-      UnshareSpine(&(*slot)->Val.List);
-      if (ErrorFlag) return;
-    }
-    slot = &(*slot)->Next;
-  }
-  ListCell* c = *slot;
-  if (!c) return;
-  CopySpine(slot, c);
+  UnshareSpine(slot);
   if (ErrorFlag) return;
-  c->Refs--;
-  for (ListCell* n = *slot; n; n = n->Next) {
-    if (n->Val.Tag != LIST || !n->Val.List) continue;
-    ListCell* e = n->Val.List;
-    e->Refs--;
-    CopySpine(&n->Val.List, e);
-    if (ErrorFlag) {
-      e->Refs++;
-      return;
-    }
+  for (ListCell* c = *slot; c; c = c->Next) {
+    if (c->Val.Tag != LIST) continue;
+    UnshareSpine(&c->Val.List);
+    if (ErrorFlag) return;
   }
 }
 

@@ -65,7 +65,18 @@ void RepLPtr(ListCell** slot, ListCell* p);
 ListCell** CopySpine(ListCell** slot, ListCell* p);
 void UnshareSpine(ListCell** slot);
 void UnshareSpines(ListCell** slot);
+// True when v is a sequence of two elements whose tags are in the masks.
 int IsPair(const Val& v, uint16_t firstMask, uint16_t secondMask);
+
+// Tag masks for IsPair and the type tests.
+constexpr uint16_t AnyTag = 0xFFFF;
+constexpr uint16_t BoolTag = 1 << BOOLEAN;
+constexpr uint16_t NumTags = 1 << INT | 1 << FLOAT;
+constexpr uint16_t SeqTag = 1 << LIST;
+constexpr uint16_t AtomTags = 1 << BOOLEAN | 1 << INT | 1 << FLOAT | 1 << STRING;
+
+// A boolean's truth: any value other than 0 is true.
+inline bool IsTrue(const Val& v) { return v.Bool != 0; }
 
 template <typename T>
 inline void Rot3(T* a, T* b, T* c) {

@@ -29,10 +29,16 @@ uint32_t HandlerIndex(Handler h) {
   return uint32_t(table.size() - 1);
 }
 
-Node* Register(Handler h, const char* name, Node* dir, int16_t param) {
+// FindOrAddChild for a name given as text.
+Node* ChildNamed(Node* dir, const char* name) {
   StrCell* s = MakeString(name);
   Node* n = FindOrAddChild(dir, s);
   DelSPtr(s);
+  return n;
+}
+
+Node* Register(Handler h, const char* name, Node* dir, int16_t param) {
+  Node* n = ChildNamed(dir, name);
   if (!n) return nullptr;
   RepTag(n->Def, BOTTOM);
   n->Type = NodeFunc;
@@ -43,9 +49,7 @@ Node* Register(Handler h, const char* name, Node* dir, int16_t param) {
 }
 
 Node* AddDir(Node* parent, const char* name) {
-  StrCell* s = MakeString(name);
-  Node* n = FindOrAddChild(parent, s);
-  DelSPtr(s);
+  Node* n = ChildNamed(parent, name);
   if (n) InitDir(n);
   return n;
 }

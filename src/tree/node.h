@@ -69,6 +69,10 @@ void FlushDir(Node* dir);
 Node* RegisterBuiltin(PrimHandler fn, const char* name, Node* dir, int16_t param);
 Node* RegisterBuiltin(FormHandler fn, const char* name, Node* dir, int16_t param);
 void RegisterTable(const BuiltinRow* rows, int count, Node* dir);
+template <int N>
+void RegisterTable(const BuiltinRow (&rows)[N], Node* dir) {
+  RegisterTable(rows, N, dir);
+}
 void InitNode();
 
 inline bool IsFunc(const Node* n) { return n && n->Type == NodeFunc; }

@@ -320,6 +320,22 @@ TEST(Strings, ExhaustionIsReported) {
   for (StrCell* h : held) DelSPtr(h);
 }
 
+TEST(Strings, ExhaustionPartWayGivesBackTheCellsTaken) {
+  ErrorFlag = 0;
+  // One free cell: the head fits, the second cell is refused.
+  std::vector<StrCell*> held;
+  while (StrFreeListCount() > 1) held.push_back(NewStrCell());
+  SetPoolCeiling(PoolBytesUsed());
+  StrCell* s = nullptr;
+  std::string out = CaptureStdout([&] { s = MakeString("twenty characters!!!"); });
+  EXPECT_EQ(out, "NO MORE STRING CELLS LEFT\n");
+  EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(StrFreeListCount(), 1);
+  SetPoolCeiling(-1);
+  ErrorFlag = 0;
+  for (StrCell* h : held) DelSPtr(h);
+}
+
 TEST(NumericConversions, ToIntegerAndToFloat) {
   struct Case {
     double x;
