@@ -1,8 +1,9 @@
-// The interpreter's entry: runs the program on a stack large enough for deep
+// The interpreter's entry: answers --help, --version and bad options at
+// once, and otherwise runs the program on a stack large enough for deep
 // recursion of user functions.
 #include <cstddef>
 
-#include "interp/commands.h"
+#include "interp/cmdline.h"
 #include "interp/stack.h"
 
 // Room for about a million nested applications of a simple recursive user
@@ -14,6 +15,13 @@ constexpr size_t StackBytes = size_t(2) << 30;
 constexpr size_t StackBytes = size_t(1) << 30;
 #endif
 
-int main() {
-  return RunOnBigStack(RunInterpreter, StackBytes);
+namespace {
+CmdLine Options;
+int Run() { return RunCmdLine(Options); }
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options = ParseCmdLine(argc, argv);
+  if (int status = AnswerCmdLine(Options); status >= 0) return status;
+  return RunOnBigStack(Run, StackBytes);
 }

@@ -10,6 +10,7 @@
 
 #include "defs/parser.h"
 #include "defs/paths.h"
+#include "interp/console.h"
 #include "interp/errors.h"
 #include "interp/exec.h"
 #include "syntax/stream.h"
@@ -17,8 +18,10 @@
 #include "tree/node.h"
 
 Node* CurrentDir = nullptr;
-char EditorPath[65] = "c:ed.exe";
-char DirProgram[65] = "c:dir.exe";
+// The defaults where EDITOR and KELDIR are not set; the editor becomes the
+// system's chosen `editor` at start-up when that is on PATH.
+char EditorPath[65] = "vi";
+char DirProgram[65] = "ls";
 
 namespace {
 std::string RememberedDir;
@@ -78,10 +81,27 @@ void GetEnvSetting(const char* var, char (&setting)[65]) {
     strcpy(setting, value);
     return;
   }
+  CountReport();
   fprintf(stderr, "Error: %s in enviroment is longer than %d\n", var, 62);
 }
 
+namespace {
+bool OnPath(const char* program) {
+  const char* path = getenv("PATH");
+  if (!path) return false;
+  for (const char* p = path;; p++) {
+    const char* end = strchr(p, ':');
+    std::string dir = end ? std::string(p, end) : std::string(p);
+    if (dir.empty()) dir = ".";
+    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    if (!end) return false;
+    p = end;
+  }
+}
+}  // namespace
+
 void InitFile(const std::string& cwd) {
+  if (OnPath("editor")) strcpy(EditorPath, "editor");
   GetEnvSetting("EDITOR", EditorPath);
   GetEnvSetting("KELDIR", DirProgram);
   CurrentDir = RootNode;
@@ -157,6 +177,11 @@ bool ParseDefFile(FILE* file, Node* fn) {
 // Asks whether to edit; true for y, false for n or the end of input.
 bool WantsEdit(const std::string& path) {
   printf("Do you wish to edit %s ? ", path.c_str());
+  // A batch run has nobody to ask: the answer is no, and nothing is read.
+  if (Unattended) {
+    printf("n\n");
+    return false;
+  }
   for (;;) {
     fflush(stdout);
     char line[256];
@@ -205,5 +230,5 @@ void ReadImports(Node* dir) {
 void ExecEdit(const std::string& path) {
   std::string name;
   if (!ChDir(path, name)) return;
-  ExecFile(EditorPath, name.c_str());
+  ExecFile(EditorPath, {name});
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "defs/files.h"
+#include "interp/console.h"
 #include "interp/errors.h"
 #include "storage/strings.h"
 #include "tree/node.h"
@@ -42,19 +43,22 @@ const Command Commands[] = {
 };
 }  // namespace
 
-void CommandLoop() {
+bool CommandLoop() {
   for (;;) {
+    // Cells that ran out in start-up or in the last command count as an
+    // error reported.
+    if (ErrorFlag) CountReport();
     ForgetDirCache();
     ResetCommandState();
-    OpenStream(CmdStream, CurrentDir, stdin);
-    printf("%s", "kel> ");
-    fflush(stdout);
+    OpenStream(CmdStream, CurrentDir, CommandInput);
+    CommandPrompt("kel> ");
     SkipBlanks(CmdStream);
     // An interrupt typed at the idle prompt belongs to no command.
     InterruptCount = 0;
-    if (*CmdStream.Pos == 0 || MatchWord(CmdStream, "exit")) {
+    bool atEnd = *CmdStream.Pos == 0;
+    if (atEnd || MatchWord(CmdStream, "exit")) {
       ChDirToCurrent();
-      return;
+      return !atEnd;
     }
     bool known = false;
     for (const Command& c : Commands) {
@@ -64,11 +68,15 @@ void CommandLoop() {
         break;
       }
     }
-    if (!known) printf("Unknown command: %s\n", CmdStream.Pos);
+    if (!known) {
+      CountReport();
+      printf("Unknown command: %s\n", CmdStream.Pos);
+    }
   }
 }
 
 int RunInterpreter() {
+  CommandInput = OpenConsole();
   printf("\nQuenbrix FP 0.3");
   fflush(stdout);
   Init();

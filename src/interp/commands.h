@@ -11,12 +11,15 @@ void Init();
 // The built-ins in their fixed order (the arithmetic table first); a name
 // registered twice keeps the last registration.
 void RegisterBuiltins();
-void CommandLoop();
+// Reads and runs commands from CommandInput; true when it ended with exit,
+// false at the end of the input.
+bool CommandLoop();
 void ResetCommandState();
 void OnInterrupt(int sig);
 void BreakCheckOn();
 
-// The whole program: banner, Init, command loop. Returns the exit status.
+// The interactive program: banner, Init, command loop on the console.
+// Returns the exit status.
 int RunInterpreter();
 
 // The command bodies.

@@ -10,6 +10,9 @@
 uint16_t ErrorFlag = 0;
 volatile int16_t InterruptCount = 0;
 Node* CurrentFn = nullptr;
+unsigned ReportCount = 0;
+
+void CountReport() { ReportCount++; }
 
 const char* const ArgMessages[5] = {
     "not a sequence",
@@ -23,6 +26,7 @@ bool ShouldReport(const Val& v) { return v.Tag != BOTTOM && InterruptCount == 0;
 
 void PrimError(const char* msg, Val& arg) {
   if (ShouldReport(arg)) {
+    CountReport();
     printf("\n");
     OutNode(CurrentFn);
     printf(": %s\n", msg);
@@ -34,6 +38,7 @@ void PrimError(const char* msg, Val& arg) {
 
 void FormError(Val& v, const char* msg, Node* form, ListCell* funs) {
   if (ShouldReport(v)) {
+    CountReport();
     PrintForm(form, funs, PrintDepth);
     printf(": %s\n", msg);
     PrintObject(v);
@@ -43,17 +48,20 @@ void FormError(Val& v, const char* msg, Node* form, ListCell* funs) {
 }
 
 void DefError(const Val& f, const char* msg) {
+  CountReport();
   PrintObject(f);
   printf(": %s\n", msg);
 }
 
 void InternalError(const char* msg) {
+  CountReport();
   fflush(stdout);
   fprintf(stderr, "\nINTERNAL ERROR (%s)\n", msg);
   ErrorFlag = ErrInternal;
 }
 
 void InputError(InStream& s, const char* msg) {
+  CountReport();
   printf("Input error");
   if (!ReadsConsole(s)) {
     printf(" in ");

@@ -21,6 +21,12 @@ extern uint16_t ErrorFlag;
 extern volatile int16_t InterruptCount;
 extern Node* CurrentFn;
 
+// The number of error reports printed since start-up: by the reporters
+// below, by the commands about their input, and by a program or file
+// operation that failed. A batch run ends with status 1 when it is nonzero.
+extern unsigned ReportCount;
+void CountReport();
+
 enum ArgMessage {
   MsgNotSequence = 0,
   MsgSequenceObject = 1,

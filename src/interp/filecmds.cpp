@@ -9,17 +9,21 @@
 #include "defs/files.h"
 #include "defs/paths.h"
 #include "interp/commands.h"
+#include "interp/errors.h"
 #include "interp/exec.h"
 #include "tree/node.h"
 
 namespace {
-void ReportFailure(const char* path) { fprintf(stderr, "%s: %s\n", path, strerror(errno)); }
+void ReportFailure(const char* path) {
+  CountReport();
+  fprintf(stderr, "%s: %s\n", path, strerror(errno));
+}
 
 // ed or rm of the current directory's import file, then its re-reading.
 void EditRmImports(int edit) {
   ChDirToCurrent();
   if (edit) {
-    ExecFile(EditorPath, "%IMPORT");
+    ExecFile(EditorPath, {"%IMPORT"});
   } else if (unlink("%IMPORT") != 0) {
     ReportFailure("%IMPORT");
   }
@@ -46,8 +50,10 @@ void EditRm(InStream& s, int edit) {
   }
 }
 
+// The rest of the line is split into words, so that options and names
+// reach the listing program one by one.
 void DirCommand(InStream& s) {
   ChDirToCurrent();
   FillLine(s);
-  ExecFile(DirProgram, s.Pos);
+  ExecFile(DirProgram, SplitWords(s.Pos));
 }

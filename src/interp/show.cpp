@@ -16,10 +16,12 @@ void DepthCommand(InStream& s) {
   Val v;
   ReadObject(s, v);
   int32_t n;
-  if (ToInteger(v, n) != 0 || n < 0 || n > 32767)
+  if (ToInteger(v, n) != 0 || n < 0 || n > 32767) {
+    CountReport();
     printf("Error: depth must be integer in range 0..%d\n", 32767);
-  else
+  } else {
     PrintDepth = int16_t(n);
+  }
   RepTag(v, BOTTOM);
 }
 
@@ -36,6 +38,7 @@ void ShowCommand(InStream& s) {
     ParseExpr(s, function);
     SkipBlanks(s);
     if (*s.Pos != ';') {
+      CountReport();
       printf("';' expected\n");
     } else {
       s.Pos++;
@@ -55,6 +58,7 @@ void TraceCommand(InStream& s) {
   } else if (MatchWord(s, "off")) {
     on = 0;
   } else {
+    CountReport();
     printf("trace [on|off] f1 f2 f3 ... ;\n");
     return;
   }
@@ -68,6 +72,7 @@ void TraceCommand(InStream& s) {
       Node* n = path.NodePtr;
       if (n->Type == NodeFunc) n->Flags = on ? (n->Flags | TraceBit) : (n->Flags & ~TraceBit);
     } else {
+      CountReport();
       printf("Error: ");
       PrintExpr(&path, 1);
       printf(" not defined\n");

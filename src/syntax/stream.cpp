@@ -10,7 +10,9 @@ void OpenStream(InStream& s, Node* dir, FILE* file) {
   s.Pos = s.End = s.Buf;
 }
 
-bool ReadsConsole(const InStream& s) { return s.File == stdin; }
+FILE* CommandInput = stdin;
+
+bool ReadsConsole(const InStream& s) { return s.File == CommandInput; }
 
 void FillLine(InStream& s) {
   while (s.Pos >= s.End) {

@@ -31,7 +31,12 @@ inline char CurChar(InStream& s) {
   return *s.Pos;
 }
 
-// True while the stream reads the console rather than a file.
+// Where the command loop reads its commands: standard input, the line
+// editor's stream, or a file or text of a batch run.
+extern FILE* CommandInput;
+
+// True while the stream reads commands rather than a definition or import
+// file.
 bool ReadsConsole(const InStream& s);
 
 inline bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

@@ -62,14 +62,61 @@ $T/w/g: No such file or directory
 --- gone w/f
 --- gone w/g
 
-=== the editor that cannot be run is reported after its path; the default is looked for on PATH
+=== with EDITOR unset and no editor on PATH the editor is vi; one that cannot be run is reported
+--- env PATH=$T/nobin
 --- cwd w
 --- stdin
 ed f
 --- stdout
 kel> kel> 
 --- stderr
-c:ed.exe: No such file or directory
+vi: No such file or directory
+
+=== with EDITOR unset the system's editor on PATH is used, else vi
+--- exec bin/editor
+#!/bin/sh
+echo "editor $1" >> $T/log
+--- exec vibin/vi
+#!/bin/sh
+echo "vi $1" >> $T/log
+--- cwd w
+--- env PATH=$T/bin:$T/vibin
+--- stdin
+ed f
+--- stdout
+kel> kel> 
+--- after log
+editor f
+
+=== vi is the editor when no editor is on PATH
+--- exec vibin/vi
+#!/bin/sh
+echo "vi $1" >> $T/log
+--- cwd w
+--- env PATH=$T/vibin
+--- stdin
+ed f
+--- stdout
+kel> kel> 
+--- after log
+vi f
+
+=== an EDITOR with blanks is split into words, never given to a shell
+--- exec ed.sh
+#!/bin/sh
+for a; do printf '[%s]' "$a"; done >> $T/log
+echo >> $T/log
+--- env EDITOR=$T/ed.sh  -u NONE $(touch_x)
+--- cwd w
+--- stdin
+ed f
+ed %IMPORT
+--- stdout
+kel> kel> kel> 
+--- after log
+[-u][NONE][$(touch_x)][f]
+[-u][NONE][$(touch_x)][%IMPORT]
+--- gone w/touch_x
 
 === an editor that fails is reported; it is run directly, never through a shell
 --- exec ed.sh
@@ -104,23 +151,35 @@ EXIT>  ? : /math/arith/+
 kel> 
 --- gone log
 
-=== dir runs the listing program in the current directory with the rest of the line
+=== dir runs the listing program in the current directory with the words of the rest of the line
 --- exec ls.sh
 #!/bin/sh
-printf '[%s] in %s\n' "$1" "$(pwd)" >> $T/log
---- env KELDIR=$T/ls.sh
+printf '%s:' "$#" >> $T/log
+for a; do printf '[%s]' "$a"; done >> $T/log
+printf ' in %s\n' "$(pwd)" >> $T/log
+--- env KELDIR=$T/ls.sh -a
 --- dir w
 --- cwd w
 --- stdin
 dir
-dir   -l *.x
+dir   -l *.x{TAB}
 --- stdout
 kel> kel> kel> 
 --- after log
-[
-] in $T/w
-[   -l *.x
-] in $T/w
+1:[-a] in $T/w
+3:[-a][-l][*.x] in $T/w
+
+=== with KELDIR unset dir runs ls
+--- file w/f
+DEF f AS id;
+--- dir w/sub
+--- cwd w/sub
+--- stdin
+dir -p ..
+--- stdout
+kel> f
+sub/
+kel> 
 
 === settings of 65 characters or more are refused; 64 are accepted
 --- env EDITOR=/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
@@ -131,7 +190,8 @@ ed f
 dir
 --- stdout
 kel> kel> kel> 
+--- env PATH=$T/nobin
 --- stderr
 Error: EDITOR in enviroment is longer than 62
-c:ed.exe: No such file or directory
+vi: No such file or directory
 /bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb: No such file or directory
