@@ -1,17 +1,29 @@
-# The two commands a user needs: `make run` and `make test`.
-BUILD ?= build
-JOBS  ?= $(shell nproc)
+# The two commands a user needs: `make run` and `make test`; `make install`
+# (PREFIX, DESTDIR) puts kel, its manual and the example library in place.
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+PREFIX  ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all build run test asan-test bench clean
+.PHONY: all build configure kel run test asan-test bench install clean
 
 all: build
 
-build:
+configure:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_EXTRA) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The interpreter alone, quietly: only errors reach the screen.
+kel: configure
+	@cmake --build $(BUILD) --target kel -j $(JOBS) >/dev/null
+
+run: kel
 	@cd library && ../$(BUILD)/kel
+
+install: kel
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" >/dev/null
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -10,6 +10,7 @@ A case file holds one or more cases. Each case starts with a line
   --- copy SRC DEST   a directory of the repository copied below the case's
   --- env NAME=VALUE  an environment variable for the interpreter (one line)
   --- cwd PATH        where the interpreter starts, below the case directory
+  --- args            the interpreter's arguments, one a line
   --- stdin           the interpreter's standard input
   --- stdout          the exact standard output, after the banner
   --- stdout raw      the exact standard output, banner included
@@ -92,7 +93,7 @@ def run_in(binary, case, tdir):
             env[key] = os.environ[key]
     cwd, status = tdir, 0
     expect = {"stdout": None, "stderr": ""}
-    raw_stdout, checks, steps = False, [], []
+    raw_stdout, checks, steps, args = False, [], [], []
     for kind, arg, text in case["sections"]:
         arg = expand(arg, tdir)
         text = text.rstrip("\n")
@@ -123,6 +124,8 @@ def run_in(binary, case, tdir):
         elif kind == "cwd":
             cwd = os.path.join(tdir, arg)
             os.makedirs(cwd, exist_ok=True)
+        elif kind == "args":
+            args += text.split("\n")[:-1]
         elif kind == "stdin":
             steps.append(("write", text))
         elif kind == "stdin-py":
@@ -145,7 +148,7 @@ def run_in(binary, case, tdir):
     if expect["stdout"] is not None and not raw_stdout:
         expect["stdout"] = BANNER + expect["stdout"]
     try:
-        out, err, returncode = run_binary(binary, steps, cwd, env)
+        out, err, returncode = run_binary([binary] + args, steps, cwd, env)
     except subprocess.TimeoutExpired:
         return ["timed out"]
     got = {"stdout": out.decode("utf-8", "surrogateescape"),
@@ -170,14 +173,14 @@ def run_in(binary, case, tdir):
     return faults
 
 
-def run_binary(binary, steps, cwd, env):
+def run_binary(command, steps, cwd, env):
     def data(text):
         return text.encode("utf-8", "surrogateescape")
     if all(kind == "write" for kind, _ in steps):
-        proc = subprocess.run([binary], input=data("".join(t for _, t in steps)),
+        proc = subprocess.run(command, input=data("".join(t for _, t in steps)),
                               capture_output=True, cwd=cwd, env=env, timeout=120)
         return proc.stdout, proc.stderr, proc.returncode
-    with subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, cwd=cwd, env=env) as proc:
         # Output is collected as it comes, so that an interrupt can wait for
         # the program to reach a point, and the program never blocks on a
