@@ -35,4 +35,4 @@ bench: build
 	@$(BUILD)/kel_bench
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-plain

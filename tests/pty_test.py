@@ -105,6 +105,12 @@ class Session:
         self.send(line)
         self.expect(f"{value}\r\n")
 
+    def goes_on_and_ends(self):
+        """The next command works, and Ctrl-D on the empty line ends with 0."""
+        self.result(b"show 41 : add1 ;\r", 42)
+        self.send(CTRL["D"])
+        assert self.finish() == 0
+
     def cpu_ticks(self):
         total = 0
         for task in os.listdir(f"/proc/{self.proc.pid}/task"):
@@ -148,8 +154,7 @@ def test_editing_keys(kel, work):
             s.result(keys, value)
         except AssertionError as e:
             raise AssertionError(f"{name}: {e}") from None
-    s.send(CTRL["D"])
-    assert s.finish() == 0
+    s.goes_on_and_ends()
 
 
 def test_history(kel, work):
@@ -158,38 +163,40 @@ def test_history(kel, work):
     s.result(b"show 41 : sub1 ;\r", 40)
     s.result(UP + UP + DOWN + b"\r", 40)
     s.result(UP + UP + UP + b"\r", 42)
-    s.send(CTRL["D"])
-    assert s.finish() == 0
+    s.goes_on_and_ends()
 
 
-def test_continuation_prompt(kel, work):
-    s = session(kel, work)
-    s.expect("kel> ")
-    # A blank line is no command yet: the prompt stays the first one.
-    s.send(b"\r")
-    s.expect("kel> ")
-    s.send(b"show 41 :\r")
-    s.expect("...> ")
-    s.result(b"add1 ;\r", 42)
-    s.send(b"(* an open\r")
-    s.expect("...> ")
-    s.result(b"comment *) show 41 : add1 ;\r", 42)
-    s.expect("kel> ")
-    s.send(CTRL["D"])
-    assert s.finish() == 0
+# Keys typed and the reply awaited after each, from the first prompt on.
+DIALOGUES = {
+    "the continuation prompt": [
+        (b"", "kel> "),
+        # A blank line is no command yet: the prompt stays the first one.
+        (b"\r", "kel> "),
+        (b"show 41 :\r", "...> "),
+        (b"add1 ;\r", "42\r\n"),
+        (b"(* an open\r", "...> "),
+        (b"comment *) show 41 : sub1 ;\r", "40\r\n"),
+        (b"", "kel> "),
+    ],
+    "Ctrl-C while typing": [
+        (b"", "kel> "),
+        (b"show 1 : /sys/tl", "/sys/tl"),
+        (CTRL["C"], "^C"),
+        (b"", "kel> "),
+    ],
+}
 
 
-def test_interrupt_while_typing(kel, work):
-    s = session(kel, work)
-    s.expect("kel> ")
-    s.send(b"show 1 : /sys/tl")
-    s.expect("/sys/tl")
-    s.send(CTRL["C"])
-    s.expect("^C")
-    s.expect("kel> ")
-    s.result(b"show 41 : add1 ;\r", 42)
-    s.send(CTRL["D"])
-    assert s.finish() == 0
+def test_dialogues(kel, work):
+    for name, steps in DIALOGUES.items():
+        s = session(kel, work)
+        try:
+            for keys, reply in steps:
+                s.send(keys)
+                s.expect(reply)
+        except AssertionError as e:
+            raise AssertionError(f"{name}: {e}") from None
+        s.goes_on_and_ends()
 
 
 def test_interrupt_during_computation(kel, work):
@@ -205,9 +212,7 @@ def test_interrupt_during_computation(kel, work):
     s.send(CTRL["C"])
     s.expect("?\r\n")
     s.expect("kel> ")
-    s.result(b"show 41 : add1 ;\r", 42)
-    s.send(CTRL["D"])
-    assert s.finish() == 0
+    s.goes_on_and_ends()
 
 
 def test_end_of_input(kel, work):
@@ -261,8 +266,8 @@ def test_plain_when_one_side_is_no_terminal(kel, work):
 
 
 GROUPS = {
-    "editing": [test_editing_keys, test_history, test_continuation_prompt, test_interrupt_while_typing,
-                test_interrupt_during_computation, test_end_of_input],
+    "editing": [test_editing_keys, test_history, test_dialogues, test_interrupt_during_computation,
+                test_end_of_input],
     "plain": [test_plain_when_one_side_is_no_terminal],
 }
 
