@@ -66,7 +66,7 @@ int GetKey(FILE* in) {
     if (ready < 0) {
       if (errno != EINTR) return EOF;
 #if RL_READLINE_VERSION >= 0x0801 && !KEL_EDITLINE
-      rl_check_signals();  // a window size change
+      rl_check_signals();  // the editor's handling of the signal caught
 #endif
       continue;
     }
@@ -78,6 +78,7 @@ int GetKey(FILE* in) {
 }
 
 // Ctrl-C while typing: the line is given up and a fresh prompt shown.
+// The mark goes after the whole line, where the cursor may not stand.
 int DiscardLine(int, int) {
   Interrupted = true;
   rl_point = rl_end;
@@ -142,9 +143,10 @@ FILE* OpenLineEditor() {
   rl_readline_name = "kel";
   rl_instream = stdin;
   rl_outstream = stdout;
-  // Interrupts stay the interpreter's own: counted by its handler and seen
-  // by GetKey.
-  rl_catch_signals = 0;
+  // The editor's own signal handling puts the terminal right around Ctrl-Z
+  // and the like, and passes an interrupt on to the interpreter's handler,
+  // where GetKey sees it counted.
+  rl_catch_signals = 1;
   rl_getc_function = GetKey;
   rl_attempted_completion_function = Complete;
   rl_completer_word_break_characters = const_cast<char*>(CompletionBreaks);
