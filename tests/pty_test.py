@@ -123,6 +123,13 @@ class Session:
         try:
             return self.proc.wait(timeout=DEADLINE)
         finally:
+            # The reader ends on its own once the program is gone; only then
+            # may the descriptor close, or a later session's terminal could
+            # get its number and lose output to this reader.
+            if self.proc.poll() is None:
+                self.proc.kill()
+                self.proc.wait()
+            self.reader.join(DEADLINE)
             os.close(self.master)
 
 
@@ -292,8 +299,7 @@ def main():
         finally:
             for s in SESSIONS:
                 if s.proc.poll() is None:
-                    s.proc.kill()
-                    s.proc.wait()
+                    s.finish()
             SESSIONS.clear()
             shutil.rmtree(work, ignore_errors=True)
     sys.exit(1 if failed else 0)
