@@ -205,3 +205,24 @@ depth x
 --- stdout raw
 Error: depth must be integer in range 0..32767{NL}
 --- status 1
+
+=== an editor that cannot be run gives status 1
+--- env PATH=$T/nobin
+--- args
+-e
+ed f
+--- stdout raw
+--- stderr
+vi: No such file or directory
+--- status 1
+
+=== an EDITOR refused as too long gives status 1
+--- env EDITOR=/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
+--- args
+-e
+show 1 : /sys/id ;
+--- stdout raw
+1{NL}
+--- stderr
+Error: EDITOR in enviroment is longer than 62
+--- status 1
