@@ -20,7 +20,7 @@ kel: configure
 	@cmake --build $(BUILD) --target kel -j $(JOBS) >/dev/null
 
 run: kel
-	@cd library && ../$(BUILD)/kel
+	@cd library && $(abspath $(BUILD))/kel
 
 install: kel
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" >/dev/null
