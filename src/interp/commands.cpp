@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "defs/files.h"
+#include "interp/accounting.h"
 #include "interp/errors.h"
+#include "storage/faults.h"
 #include "storage/strings.h"
 #include "tree/node.h"
 
@@ -16,14 +18,20 @@ void OnInterrupt(int) { InterruptCount = int16_t(InterruptCount + 1); }
 // break checking to switch on.
 void BreakCheckOn() {}
 
-void ResetCommandState() {
-  ErrorFlag = 0;
-  InterruptCount = 0;
+namespace {
+void InstallOnInterrupt() {
   struct sigaction sa = {};
   sa.sa_handler = OnInterrupt;
   sa.sa_flags = SA_RESTART;  // a read from the console goes on after ^C
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
+}
+}  // namespace
+
+void ResetCommandState() {
+  ErrorFlag = 0;
+  InterruptCount = 0;
+  InstallOnInterrupt();
   BreakCheckOn();
 }
 
@@ -44,11 +52,12 @@ const Command Commands[] = {
 
 void CommandLoop() {
   for (;;) {
+    AccountCells();
     ForgetDirCache();
     ResetCommandState();
     OpenStream(CmdStream, CurrentDir, stdin);
     printf("%s", "kel> ");
-    fflush(stdout);
+    FlushOutput();
     SkipBlanks(CmdStream);
     // An interrupt typed at the idle prompt belongs to no command.
     InterruptCount = 0;
@@ -69,11 +78,18 @@ void CommandLoop() {
 }
 
 int RunInterpreter() {
+  ArmFaults();
+  // From here on an interrupt is counted, never fatal; the command loop
+  // clears the count before the first command.
+  InstallOnInterrupt();
   printf("\nQuenbrix FP 0.3");
-  fflush(stdout);
-  Init();
+  FlushOutput();
+  if (!Init()) {
+    FlushOutput();
+    return 1;
+  }
   printf("\n\n");
   CommandLoop();
-  fflush(stdout);
-  return 0;
+  FlushOutput();
+  return ExitStatus();
 }

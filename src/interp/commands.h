@@ -7,7 +7,8 @@
 
 extern InStream CmdStream;
 
-void Init();
+// False when memory ran out before the fixed directories were built.
+bool Init();
 // The built-ins in their fixed order (the arithmetic table first); a name
 // registered twice keeps the last registration.
 void RegisterBuiltins();
@@ -16,7 +17,8 @@ void ResetCommandState();
 void OnInterrupt(int sig);
 void BreakCheckOn();
 
-// The whole program: banner, Init, command loop. Returns the exit status.
+// The whole program: banner, Init, command loop. Returns the exit status:
+// 0, or 1 when standard output was lost or start-up had no memory.
 int RunInterpreter();
 
 // The command bodies.

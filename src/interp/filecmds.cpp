@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "defs/files.h"
 #include "defs/paths.h"
@@ -35,14 +34,14 @@ void EditRm(InStream& s, int edit) {
   if (!ParsePath(s, f)) return;
   BindPath(f, NodeFunc);
   if (f.Tag == NODE && f.NodePtr->Type == NodeFunc) RepTag(f.NodePtr->Def, BOTTOM);
-  std::string path;
-  bool ok = FunFilePath(f, path);
+  PathBuf path;
+  bool ok = FunFilePath(f, path) != nullptr;
   RepTag(f, BOTTOM);
   if (!ok) return;
   if (edit) {
     ExecEdit(path);
-  } else if (unlink(path.c_str()) != 0) {
-    ReportFailure(path.c_str());
+  } else if (unlink(path) != 0) {
+    ReportFailure(path);
   }
 }
 
