@@ -51,8 +51,8 @@ const Command Commands[] = {
 }  // namespace
 
 void CommandLoop() {
+  AccountCells();
   for (;;) {
-    AccountCells();
     ForgetDirCache();
     ResetCommandState();
     OpenStream(CmdStream, CurrentDir, stdin);
@@ -69,6 +69,8 @@ void CommandLoop() {
     for (const Command& c : Commands) {
       if (MatchWord(CmdStream, c.Word)) {
         c.Run(CmdStream);
+        // Only a command can change what the pools hold.
+        AccountCells();
         known = true;
         break;
       }

@@ -88,14 +88,14 @@ int64_t PhysicalHalf() {
 }
 
 // What the pools may take of the headroom: a quarter stays for the rest of
-// the program, at least 1 MiB and at most 128 MiB (enough for a malloc arena
-// of a thread and the C library's own needs).
+// the program, at least 128 KiB and at most 128 MiB (enough for a malloc
+// arena of a thread and the C library's own needs).
 int64_t DefaultCeiling() {
   int64_t ceiling = PhysicalHalf();
   int64_t room = HostHeadroom();
   if (room == Unlimited) return ceiling;
   int64_t keep = room / 4;
-  if (keep < (int64_t(1) << 20)) keep = int64_t(1) << 20;
+  if (keep < (int64_t(128) << 10)) keep = int64_t(128) << 10;
   if (keep > (int64_t(128) << 20)) keep = int64_t(128) << 20;
   int64_t usable = room > keep ? room - keep : 0;
   return usable < ceiling ? usable : ceiling;

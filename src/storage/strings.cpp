@@ -220,7 +220,7 @@ void InitStrings() {
   for (int c = 1; c < 256; c++) {
     StrCell* s = NewStrCell();
     CharStrings[c] = s;
-    if (!s) continue;
+    if (!s) break;  // reported once; the rest stay empty
     s->Chars[0] = char(c);
     s->Chars[1] = 0;
   }
