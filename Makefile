@@ -23,4 +23,4 @@ bench: build
 	@$(BUILD)/kel_bench
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-faults

@@ -151,7 +151,7 @@ def run_case(binary, case, limit, pool, sentinel):
         return 0, []  # the case ends the process abruptly (stack overflow)
     # Slow cases get fewer runs, so that the whole pass stays short.
     if base["secs"] > 0.5:
-        limit = max(3, limit // 8)
+        limit = max(3, limit // 4)
     picks = sample(total, limit)
     results = pool.map(lambda n: (n, check(base, run_once(binary, case, n), n)), picks)
     return len(picks), [f"allocation {n} of {total} failing: {fault}" for n, fault in results if fault]
@@ -161,7 +161,7 @@ def main():
     args = sys.argv[1:]
     if len(args) < 2:
         raise SystemExit(__doc__)
-    options = {"-k": None, "--samples": "40", "--jobs": str(min(4, os.cpu_count() or 1))}
+    options = {"-k": None, "--samples": "60", "--jobs": str(min(4, os.cpu_count() or 1))}
     for key in options:
         if key in args:
             i = args.index(key)

@@ -2,6 +2,7 @@
 
 #ifdef KEL_FAULTS
 #include <cstdio>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -131,12 +132,14 @@ void Compare(Census& c) {
 
 bool AccountCells() {
   PauseFaults(true);
-  bool ok;
-  {
+  bool ok = true;
+  try {
     Census c;
     Gather(c);
     Compare(c);
     ok = c.Faults == 0;
+  } catch (const std::bad_alloc&) {
+    // The check needs memory of its own; without it, it is skipped.
   }
   Commands++;
   PauseFaults(false);

@@ -1,5 +1,6 @@
 #include "interp/stack.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -81,6 +82,10 @@ char* MapStack(size_t& bytes) {
 
 int RunOnBigStack(int (*fn)(), size_t bytes) {
   Job job{fn, 0};
+  // One malloc arena: a second one for the interpreter's thread would claim
+  // 64 MiB of address space, or, where a limit refuses that, serve every
+  // allocation with a mapping of its own, twice the size of a pool page.
+  mallopt(M_ARENA_MAX, 1);
   char* stack = MapStack(bytes);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
