@@ -22,8 +22,10 @@ A case file holds one or more cases. Each case starts with a line
                       output first holds TEXT (after the start without it);
                       stdin sections after it are written only once it is sent
   --- fifo PATH       a named pipe (FIFO) below the case's directory
-  --- limit NAME KIB  a resource limit for the interpreter in KiB: "as" (the
-                      address space, like ulimit -v) or "data"; such cases are
+  --- limit NAME KIB...
+                      a resource limit for the interpreter in KiB: "as" (the
+                      address space, like ulimit -v) or "data"; with several
+                      values the case runs once under each. Such cases are
                       skipped in sanitizer builds (option --sanitized)
   --- output PATH     standard output goes to this file (such as /dev/full)
                       instead of being compared
@@ -71,7 +73,18 @@ def parse(path):
                 section[2] += line
             elif line.strip() and not line.startswith("#"):
                 raise SystemExit(f"{path}: text outside a section: {line!r}")
-    return cases
+    return [variant for case in cases for variant in limit_variants(case)]
+
+
+def limit_variants(case):
+    """One case per value of a limit section that names several."""
+    for i, (kind, arg, text) in enumerate(case["sections"]):
+        words = arg.split()
+        if kind == "limit" and len(words) > 2:
+            return [{"name": f"{case['name']} ({words[0]} {kib} KiB)",
+                     "sections": case["sections"][:i] + [[kind, f"{words[0]} {kib}", text]]
+                     + case["sections"][i + 1:]} for kib in words[1:]]
+    return [case]
 
 
 def expand(text, tdir):

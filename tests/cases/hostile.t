@@ -18,34 +18,25 @@ kel> 3
 kel> 4
 kel> 
 
-=== runaway recursion under a 6.5 MB address space ends with Stack overflow
---- limit as 6500
---- file r/r
-DEF r AS /math/arith/add1 | r;
+=== a definition met after the pools ran out is not offered for editing
+--- limit as 17000
+--- file r/f
+DEF f AS /math/arith/add1;
 --- cwd r
 --- stdin
-show 1 : r ;
+show 100000000 : /sys/iota | f ;
+show 2 : f ;
 --- stdout
+kel> NO MORE LIST CELLS LEFT
+$T/r/f: no source definition
+ |EXIT>  ? : $T/r/f
+EXIT>  ? : /sys/iota|$T/r/f
+?
+kel> 3
 kel> 
---- stderr
-{NL}Stack overflow
---- status 255
 
-=== runaway recursion under an 8 MB address space ends with Stack overflow
---- limit as 8000
---- file r/r
-DEF r AS /math/arith/add1 | r;
---- cwd r
---- stdin
-show 1 : r ;
---- stdout
-kel> 
---- stderr
-{NL}Stack overflow
---- status 255
-
-=== runaway recursion under a 12 MB address space ends with Stack overflow
---- limit as 12000
+=== runaway recursion in a small address space ends with Stack overflow
+--- limit as 6500 8000 12000
 --- file r/r
 DEF r AS /math/arith/add1 | r;
 --- cwd r
