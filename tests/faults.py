@@ -31,8 +31,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import transcript  # noqa: E402
 
 SENTINEL = '\nshow <1,"two",3.5> : [/sys/reverse, /sys/length, #x] ;\n'
-MESSAGES = ("NO MORE LIST CELLS LEFT", "NO MORE STRING CELLS LEFT",
-            "NO MORE NODE CELLS LEFT", "NO MORE MEMORY LEFT")
+CELL_MESSAGES = ("NO MORE LIST CELLS LEFT", "NO MORE STRING CELLS LEFT",
+                 "NO MORE NODE CELLS LEFT")
+# A host allocation may be one a pool page needs (and reported as the pool's).
+MESSAGES = {"page": CELL_MESSAGES, "host": CELL_MESSAGES + ("NO MORE MEMORY LEFT",)}
 PROMPT = "kel> "
 
 
@@ -114,12 +116,13 @@ def check(base, got, n):
     status, out = got["status"], got["out"]
     if status < 0 or status in (134, 139):
         faults.append(f"ended with status {status}")
-    fired = any(line.startswith(f"fired {n} ") for line in got["log"])
+    kind = next((line.split()[2] for line in got["log"] if line.startswith(f"fired {n} ")), None)
+    fired = kind is not None
     if not fired:
         faults.append("the allocation did not fail (the run is not repeatable)")
-    hits = [out.find(m) for m in MESSAGES if m in out]
+    hits = [out.find(m) for m in MESSAGES.get(kind, ()) if m in out]
     if fired and not hits:
-        faults.append("no exhaustion message")
+        faults.append(f"no exhaustion message for a failing {kind} allocation")
     first_prompt = out.find(PROMPT)
     at_start = bool(hits) and (first_prompt < 0 or min(hits) < first_prompt)
     if not at_start and status >= 0 and status != got["expected_status"]:

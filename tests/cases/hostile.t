@@ -73,9 +73,9 @@ kel>
 
 === an interrupt during start-up is counted, not fatal
 --- file-py r/%IMPORT
-"FROM /m IMPORT " + ", ".join("a%d" % i for i in range(15000)) + ";\n"
+"FROM /m IMPORT " + ", ".join("a%d" % i for i in range(20000)) + ";\n"
 --- cwd r
---- interrupt 0.2 after Quenbrix FP 0.3
+--- interrupt 0.1 after Quenbrix FP 0.3
 --- stdin
 show 2 : /math/arith/add1 ;
 --- stdout
