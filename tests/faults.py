@@ -8,7 +8,8 @@ host allocations), then again for every allocation number N that it reaches
 (sampled evenly when there are more than --samples), with the N-th allocation
 made to fail. A run passes when:
   - the process was not ended by a signal or an abort (status 134, 139);
-  - its status is the case's own (or 1 when start-up itself had no memory);
+  - its status is the case's own or 0 (a failure may stop what would end the
+    process early), or 1 when start-up itself had no memory;
   - the allocation did fail and an exhaustion message was printed;
   - the cell accounting of the test build found nothing (stderr);
   - a command given after the case's own input still gives the result it
@@ -125,9 +126,9 @@ def check(base, got, n):
         faults.append(f"no exhaustion message for a failing {kind} allocation")
     first_prompt = out.find(PROMPT)
     at_start = bool(hits) and (first_prompt < 0 or min(hits) < first_prompt)
-    if not at_start and status >= 0 and status != got["expected_status"]:
+    if not at_start and status >= 0 and status not in (got["expected_status"], 0):
         faults.append(f"exit status {status}, expected {got['expected_status']}")
-    if at_start and status not in (got["expected_status"], 1):
+    if at_start and status not in (got["expected_status"], 0, 1):
         faults.append(f"exit status {status} after start-up ran out")
     if "cell accounting" in got["err"]:
         faults.append("cell accounting:\n" + got["err"].strip())
@@ -151,7 +152,7 @@ def run_case(binary, case, limit, pool, sentinel):
         return 0, ["cell accounting without a fault:\n" + base["err"].strip()]
     total = count_of(base["log"])
     if total is None:
-        return 0, []  # the case ends the process abruptly (stack overflow)
+        return 0, ["the fault-free run wrote no allocation count"]
     # Slow cases get fewer runs, so that the whole pass stays short.
     if base["secs"] > 0.5:
         limit = max(3, limit // 4)

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "storage/faults.h"
+
 namespace {
 // Room kept free below the limit: enough for the frames between two probes
 // and for the report itself; a small stack keeps a quarter of itself.
@@ -52,6 +54,7 @@ void StackProbe() {
   if (Limit && &here < Limit) {
     fflush(stdout);
     fputs("\nStack overflow\n", stderr);
+    LogFaultCount();
     // Straight to the kernel: nothing may run on the exhausted stack.
     syscall(SYS_exit_group, 255);
   }

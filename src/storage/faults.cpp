@@ -25,18 +25,19 @@ void Log(const char* text) {
   close(fd);
 }
 
-void LogCount() {
+}  // namespace
+
+void LogFaultCount() {
   char line[64];
   snprintf(line, sizeof line, "count %ld\n", Count);
   Log(line);
 }
-}  // namespace
 
 void ArmFaults() {
   const char* at = getenv("KEL_FAIL_AT");
   FailAt = at ? atol(at) : 0;
   LogPath = getenv("KEL_FAULT_LOG");
-  if (LogPath) atexit(LogCount);
+  if (LogPath) atexit(LogFaultCount);
   Armed = true;
 }
 

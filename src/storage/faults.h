@@ -16,8 +16,11 @@ bool InjectFault(AllocKind kind);
 // Allocations made while paused (by the test build's own checks) are
 // neither counted nor failed.
 void PauseFaults(bool paused);
+// Writes the count to the log now, for an end that skips the exit handlers.
+void LogFaultCount();
 #else
 inline void ArmFaults() {}
 inline bool InjectFault(AllocKind) { return false; }
 inline void PauseFaults(bool) {}
+inline void LogFaultCount() {}
 #endif
