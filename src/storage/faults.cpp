@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -20,11 +21,10 @@ void Log(const char* text) {
   if (!LogPath) return;
   int fd = open(LogPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;
-  ssize_t ignored = write(fd, text, __builtin_strlen(text));
+  ssize_t ignored = write(fd, text, strlen(text));
   (void)ignored;
   close(fd);
 }
-
 }  // namespace
 
 void LogFaultCount() {
