@@ -73,10 +73,12 @@ int64_t StatusBytes(const char* status, const char* key) {
   return int64_t(strtoll(at + strlen(key), nullptr, 10)) * 1024;
 }
 
+// The room under a resource limit; what is in use counts as nothing when
+// it cannot be read.
 int64_t RlimitRoom(int resource, int64_t inUse) {
   struct rlimit lim;
-  if (getrlimit(resource, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY || inUse < 0) return Unlimited;
-  int64_t room = int64_t(lim.rlim_cur) - inUse;
+  if (getrlimit(resource, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return Unlimited;
+  int64_t room = int64_t(lim.rlim_cur) - (inUse < 0 ? 0 : inUse);
   return room < 0 ? 0 : room;
 }
 
