@@ -35,4 +35,4 @@ bench: build
 	@$(BUILD)/kel_bench
 
 clean:
-	rm -rf build build-asan build-plain
+	rm -rf build build-asan build-faults build-plain

@@ -22,6 +22,14 @@ A case file holds one or more cases. Each case starts with a line
                       a keyboard interrupt (SIGINT), SECS after the standard
                       output first holds TEXT (after the start without it);
                       stdin sections after it are written only once it is sent
+  --- fifo PATH       a named pipe (FIFO) below the case's directory
+  --- limit NAME KIB...
+                      a resource limit for the interpreter in KiB: "as" (the
+                      address space, like ulimit -v) or "data"; with several
+                      values the case runs once under each. Such cases are
+                      skipped in sanitizer builds (option --sanitized)
+  --- output PATH     standard output goes to this file (such as /dev/full)
+                      instead of being compared
 
 A section's text runs to the next "---" or "===" line; trailing empty lines
 are dropped. The text of stdout and after sections has no final line feed,
@@ -35,6 +43,7 @@ large or too odd to write out.
 import difflib
 import os
 import random
+import resource
 import shutil
 import signal
 import string
@@ -46,6 +55,7 @@ import time
 BANNER = "\nQuenbrix FP 0.3\n\n"
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TRIMMED = {"stdout", "after"}
+LIMITS = {"as": resource.RLIMIT_AS, "data": resource.RLIMIT_DATA}
 
 
 def parse(path):
@@ -64,7 +74,18 @@ def parse(path):
                 section[2] += line
             elif line.strip() and not line.startswith("#"):
                 raise SystemExit(f"{path}: text outside a section: {line!r}")
-    return cases
+    return [variant for case in cases for variant in limit_variants(case)]
+
+
+def limit_variants(case):
+    """One case per value of a limit section that names several."""
+    for i, (kind, arg, text) in enumerate(case["sections"]):
+        words = arg.split()
+        if kind == "limit" and len(words) > 2:
+            return [{"name": f"{case['name']} ({words[0]} {kib} KiB)",
+                     "sections": case["sections"][:i] + [[kind, f"{words[0]} {kib}", text]]
+                     + case["sections"][i + 1:]} for kib in words[1:]]
+    return [case]
 
 
 def expand(text, tdir):
@@ -86,14 +107,16 @@ def run_case(binary, case):
         shutil.rmtree(tdir, ignore_errors=True)
 
 
-def run_in(binary, case, tdir):
+def prepare(case, tdir):
+    """Writes the case's fixtures below tdir; returns what a run needs and
+    what it must produce, or a fault text for an unknown section."""
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tdir}
     for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if key in os.environ:
             env[key] = os.environ[key]
     cwd, status = tdir, 0
     expect = {"stdout": None, "stderr": ""}
-    raw_stdout, checks, steps, args = False, [], [], []
+    raw_stdout, checks, steps, limits, output, args = False, [], [], [], None, []
     for kind, arg, text in case["sections"]:
         arg = expand(arg, tdir)
         text = text.rstrip("\n")
@@ -118,6 +141,15 @@ def run_in(binary, case, tdir):
             shutil.copytree(os.path.join(REPO, src), os.path.join(tdir, dest))
         elif kind == "dir":
             os.makedirs(os.path.join(tdir, arg), exist_ok=True)
+        elif kind == "fifo":
+            target = os.path.join(tdir, arg)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            os.mkfifo(target)
+        elif kind == "limit":
+            name, kib = arg.split()
+            limits.append((LIMITS[name], int(kib) * 1024))
+        elif kind == "output":
+            output = arg
         elif kind == "env":
             name, _, value = arg.partition("=")
             env[name] = value
@@ -144,11 +176,21 @@ def run_in(binary, case, tdir):
         elif kind in ("after", "gone"):
             checks.append((kind, os.path.join(tdir, arg), text))
         else:
-            return [f"unknown section '{kind}'"]
+            return f"unknown section '{kind}'"
     if expect["stdout"] is not None and not raw_stdout:
         expect["stdout"] = BANNER + expect["stdout"]
+    return {"steps": steps, "cwd": cwd, "env": env, "status": status, "expect": expect,
+            "checks": checks, "limits": limits, "output": output, "args": args}
+
+
+def run_in(binary, case, tdir):
+    run = prepare(case, tdir)
+    if isinstance(run, str):
+        return [run]
+    expect, status, checks = run["expect"], run["status"], run["checks"]
     try:
-        out, err, returncode = run_binary([binary] + args, steps, cwd, env)
+        out, err, returncode = run_binary([binary] + run["args"], run["steps"], run["cwd"],
+                                          run["env"], run["limits"], run["output"])
     except subprocess.TimeoutExpired:
         return ["timed out"]
     got = {"stdout": out.decode("utf-8", "surrogateescape"),
@@ -173,15 +215,23 @@ def run_in(binary, case, tdir):
     return faults
 
 
-def run_binary(command, steps, cwd, env):
+def run_binary(command, steps, cwd, env, limits=(), output=None, timeout=120):
     def data(text):
         return text.encode("utf-8", "surrogateescape")
+
+    def set_limits():
+        for resource_id, value in limits:
+            resource.setrlimit(resource_id, (value, value))
     if all(kind == "write" for kind, _ in steps):
-        proc = subprocess.run(command, input=data("".join(t for _, t in steps)),
-                              capture_output=True, cwd=cwd, env=env, timeout=120)
-        return proc.stdout, proc.stderr, proc.returncode
+        with open(output or os.devnull, "wb") as sink:
+            proc = subprocess.run(command, input=data("".join(t for _, t in steps)),
+                                  stdout=sink if output else subprocess.PIPE,
+                                  stderr=subprocess.PIPE, cwd=cwd, env=env, timeout=timeout,
+                                  preexec_fn=set_limits if limits else None)
+        return proc.stdout or b"", proc.stderr, proc.returncode
     with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, cwd=cwd, env=env) as proc:
+                          stderr=subprocess.PIPE, cwd=cwd, env=env,
+                          preexec_fn=set_limits if limits else None) as proc:
         # Output is collected as it comes, so that an interrupt can wait for
         # the program to reach a point, and the program never blocks on a
         # full pipe while the input is fed in steps.
@@ -213,7 +263,7 @@ def run_binary(command, steps, cwd, env):
             time.sleep(max(0.0, start + secs - time.monotonic()))
             proc.send_signal(signal.SIGINT)
         proc.stdin.close()
-        proc.wait(timeout=120)
+        proc.wait(timeout=timeout)
         for r in readers:
             r.join()
         return bytes(chunks["out"]), bytes(chunks["err"]), proc.returncode
@@ -229,15 +279,20 @@ def diff(what, want, got):
 
 def main():
     if len(sys.argv) < 3:
-        raise SystemExit("usage: transcript.py KEL CASEFILE... [-k NAME]")
+        raise SystemExit("usage: transcript.py KEL CASEFILE... [-k NAME] [--sanitized]")
     args, only = sys.argv[2:], None
     if "-k" in args:
         i = args.index("-k")
         only, args = args[i + 1], args[:i] + args[i + 2:]
+    sanitized = "--sanitized" in args
+    args = [a for a in args if a != "--sanitized"]
     binary, failed, count = os.path.abspath(sys.argv[1]), 0, 0
     for path in args:
         for case in parse(path):
             if only and only not in case["name"]:
+                continue
+            # Sanitizers reserve far more address space than any limit allows.
+            if sanitized and any(kind == "limit" for kind, _, _ in case["sections"]):
                 continue
             count += 1
             faults = run_case(binary, case)

@@ -1,20 +1,21 @@
 #include "defs/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "defs/parser.h"
 #include "defs/paths.h"
 #include "interp/console.h"
 #include "interp/errors.h"
 #include "interp/exec.h"
-#include "syntax/stream.h"
+#include "storage/faults.h"
 #include "storage/strings.h"
+#include "syntax/stream.h"
 #include "tree/node.h"
 
 Node* CurrentDir = nullptr;
@@ -24,54 +25,59 @@ char EditorPath[65] = "vi";
 char DirProgram[65] = "ls";
 
 namespace {
-std::string RememberedDir;
+PathBuf RememberedDir;
 
-// Appends "/" and a name, a function's cut to its first 8 characters;
-// fails when the path would pass the host's limit.
-bool AppendName(std::string& path, const std::string& name, bool isDir) {
-  if (path.size() + 1 + name.size() > MaxFilePath) return false;
-  path += '/';
-  path += isDir ? name : name.substr(0, FileNameChars);
-  return true;
+// The characters of a name that go into a file path: a directory's whole
+// name, a function's first 8.
+size_t PathChars(StrCell* name, bool isDir) {
+  size_t len = size_t(StrLength(name));
+  return isDir || len < FileNameChars ? len : FileNameChars;
+}
+
+// Writes "/" and the first k characters of a name at `at`; the byte after
+// them is left as it was.
+void PutName(char* at, StrCell* name, size_t k) {
+  char kept = at[1 + k];
+  *at = '/';
+  StrCursor cur;
+  StrOpen(cur, &name);
+  StrRead(cur, at + 1, int(k + 1));
+  at[1 + k] = kept;
 }
 }  // namespace
 
-void ForgetDirCache() { RememberedDir.clear(); }
+void ForgetDirCache() { RememberedDir[0] = 0; }
 
-bool NodeFilePath(Node* n, std::string& path) {
-  // Walk up first and give up as soon as the names cannot fit (each is
+char* NodeFilePath(Node* n, PathBuf& path) {
+  // Measure first and give up as soon as the names cannot fit (each is
   // judged whole, before a function's name is cut), so that a node deep in
-  // a long chain costs no more than the limit allows.
-  struct Part {
-    std::string Name;
-    bool IsDir;
-  };
-  std::vector<Part> parts;
-  size_t length = 0;
-  for (; n && n->Parent; n = n->Parent) {
-    parts.push_back({StrText(n->Name), n->Type == NodeDir});
-    length += 1 + parts.back().Name.size();
-    if (length > MaxFilePath) return false;
+  // a long chain costs no more than the limit allows; then write the names
+  // from the end of the path backwards.
+  size_t judged = 0, written = 0;
+  for (Node* c = n; c && c->Parent; c = c->Parent) {
+    judged += 1 + size_t(StrLength(c->Name));
+    if (judged > MaxFilePath) return nullptr;
+    written += 1 + PathChars(c->Name, c->Type == NodeDir);
   }
-  path.clear();
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it) AppendName(path, it->Name, it->IsDir);
-  return true;
+  char* pos = path + written;
+  *pos = 0;
+  for (Node* c = n; c && c->Parent; c = c->Parent) {
+    size_t k = PathChars(c->Name, c->Type == NodeDir);
+    pos -= 1 + k;
+    PutName(pos, c->Name, k);
+  }
+  return path + written;
 }
 
 void ChDirToCurrent() {
   ForgetDirCache();
-  std::string path;
+  PathBuf path;
   if (!NodeFilePath(CurrentDir, path)) return;
-  if (chdir(path.empty() ? "/" : path.c_str()) != 0) return;
+  if (chdir(path[0] ? path : "/") != 0) return;
 }
 
-std::string GetCwd() {
-  std::string out;
-  if (char* cwd = getcwd(nullptr, 0)) {
-    out = cwd;
-    free(cwd);
-  }
-  return out;
+void GetCwd(PathBuf& cwd) {
+  if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
 }
 
 void GetEnvSetting(const char* var, char (&setting)[65]) {
@@ -90,76 +96,94 @@ bool OnPath(const char* program) {
   const char* path = getenv("PATH");
   if (!path) return false;
   for (const char* p = path;; p++) {
-    const char* end = strchr(p, ':');
-    std::string dir = end ? std::string(p, end) : std::string(p);
-    if (dir.empty()) dir = ".";
-    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    if (!end) return false;
+    const char* end = strchrnul(p, ':');
+    PathBuf file;
+    int n = end == p ? snprintf(file, sizeof file, "./%s", program)
+                     : snprintf(file, sizeof file, "%.*s/%s", int(end - p), p, program);
+    if (n > 0 && size_t(n) < sizeof file && access(file, X_OK) == 0) return true;
+    if (!*end) return false;
     p = end;
   }
 }
 }  // namespace
 
-void InitFile(const std::string& cwd) {
+void InitFile(const char* cwd) {
   if (OnPath("editor")) strcpy(EditorPath, "editor");
   GetEnvSetting("EDITOR", EditorPath);
   GetEnvSetting("KELDIR", DirProgram);
   CurrentDir = RootNode;
-  if (cwd.empty()) return;
+  if (!*cwd) return;
   // The host path is mapped to the tree name by name, so that names holding
   // blanks, commas or brackets are kept whole.
   ListCell* path = nullptr;
   ListCell** tail = &path;
-  size_t start = 0;
-  while (start < cwd.size()) {
-    size_t end = cwd.find('/', start);
-    if (end == std::string::npos) end = cwd.size();
-    if (end > start) {
+  PathBuf name;
+  for (const char* p = cwd; *p && !ErrorFlag;) {
+    size_t len = strcspn(p, "/");
+    if (len > 0) {
+      memcpy(name, p, len);
+      name[len] = 0;
       NewCells(tail, 1);
       if (ErrorFlag) break;
       (*tail)->Val.Tag = STRING;
-      (*tail)->Val.String = MakeString(cwd.substr(start, end - start).c_str());
+      (*tail)->Val.String = MakeString(name);
       tail = &(*tail)->Next;
     }
-    start = end + 1;
+    p += len;
+    if (*p) p++;
   }
   if (!ErrorFlag)
     if (Node* n = WalkPath(path, NodeDir); n && n->Type == NodeDir) CurrentDir = n;
   DelLPtr(path);
 }
 
-bool FunFilePath(const Val& f, std::string& path) {
+char* FunFilePath(const Val& f, PathBuf& path) {
   if (f.Tag == NODE) return NodeFilePath(f.NodePtr, path);
-  if (f.Tag != LIST) return false;
-  path.clear();
+  if (f.Tag != LIST) return nullptr;
+  char* end = path;
+  *end = 0;
   for (ListCell* c = f.List; c; c = c->Next) {
-    if (c->Val.Tag != STRING) return false;
-    if (!AppendName(path, StrText(c->Val.String), c->Next != nullptr)) return false;
+    if (c->Val.Tag != STRING) return nullptr;
+    StrCell* name = c->Val.String;
+    if (size_t(end - path) + 1 + size_t(StrLength(name)) > MaxFilePath) return nullptr;
+    size_t k = PathChars(name, c->Next != nullptr);
+    PutName(end, name, k);
+    end += 1 + k;
+    *end = 0;
   }
-  return true;
+  return end;
 }
 
-bool ChDir(const std::string& path, std::string& name) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return false;
-  std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-  if (dir != RememberedDir) {
-    if (chdir(dir.c_str()) != 0) return false;
-    RememberedDir = dir;
+const char* ChDir(const char* path) {
+  const char* slash = strrchr(path, '/');
+  if (!slash) return nullptr;
+  PathBuf dir;
+  size_t len = slash == path ? 1 : size_t(slash - path);
+  memcpy(dir, path, len);
+  dir[len] = 0;
+  if (strcmp(dir, RememberedDir) != 0) {
+    if (chdir(dir) != 0) return nullptr;
+    memcpy(RememberedDir, dir, len + 1);
   }
-  name = path.substr(slash + 1);
-  return true;
+  return slash + 1;
 }
 
-FILE* OpenInDir(const std::string& path, const char* mode) {
-  std::string name;
-  if (!ChDir(path, name)) return nullptr;
-  FILE* file = fopen(name.c_str(), mode);
-  // A directory opens for reading on Linux but is no definition file.
+FILE* OpenInDir(const char* path, const char* mode) {
+  const char* name = ChDir(path);
+  if (!name) return nullptr;
+  // Non-blocking, so that opening a FIFO returns at once; only a regular
+  // file is read, and reading one never blocks.
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat st;
-  if (file && (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))) {
-    fclose(file);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
     return nullptr;
+  }
+  FILE* file = InjectFault(HostAlloc) ? nullptr : fdopen(fd, mode);
+  if (!file) {
+    close(fd);
+    HostMemoryError();
   }
   return file;
 }
@@ -175,8 +199,8 @@ bool ParseDefFile(FILE* file, Node* fn) {
 }
 
 // Asks whether to edit; true for y, false for n or the end of input.
-bool WantsEdit(const std::string& path) {
-  printf("Do you wish to edit %s ? ", path.c_str());
+bool WantsEdit(const char* path) {
+  printf("Do you wish to edit %s ? ", path);
   // A batch run has nobody to ask: the answer is no, and nothing is read.
   if (Unattended) {
     printf("n\n");
@@ -198,7 +222,7 @@ bool WantsEdit(const std::string& path) {
 }  // namespace
 
 void LoadDef(const Val& f) {
-  std::string path;
+  PathBuf path;
   if (!FunFilePath(f, path)) {
     DefError(f, "invalid name for function");
     return;
@@ -209,15 +233,17 @@ void LoadDef(const Val& f) {
     FILE* file = OpenInDir(path, "r");
     if (!file) return;
     if (ParseDefFile(file, fn)) return;
-    if (!WantsEdit(path)) return;
+    // Memory that ran out says nothing about the file: no editing offered.
+    if (ErrorFlag || !WantsEdit(path)) return;
     ExecEdit(path);
   }
 }
 
 void ReadImports(Node* dir) {
-  std::string path;
-  if (!NodeFilePath(dir, path) || path.size() + 8 > MaxFilePath) return;
-  path += "/%IMPORT";
+  PathBuf path;
+  char* end = NodeFilePath(dir, path);
+  if (!end || size_t(end - path) + 8 > MaxFilePath) return;
+  strcpy(end, "/%IMPORT");
   FILE* file = OpenInDir(path, "r");
   if (!file) return;
   InStream s;
@@ -227,8 +253,9 @@ void ReadImports(Node* dir) {
   fclose(file);
 }
 
-void ExecEdit(const std::string& path) {
-  std::string name;
-  if (!ChDir(path, name)) return;
-  ExecFile(EditorPath, {name});
+void ExecEdit(const char* path) {
+  const char* name = ChDir(path);
+  if (!name) return;
+  const char* args[] = {name};
+  ExecFile(EditorPath, args, 1);
 }

@@ -4,7 +4,8 @@
 // parse), reading a directory's "%IMPORT" file, running the editor, and the
 // start-up settings EditorPath, DirProgram and CurrentDir.
 #pragma once
-#include <string>
+#include <cstddef>
+#include <cstdio>
 
 #include "storage/val.h"
 
@@ -14,20 +15,27 @@ extern Node* CurrentDir;
 extern char EditorPath[65];
 extern char DirProgram[65];
 
-// Host paths may be as long as the host allows.
+// Host paths may be as long as the host allows; they are built in fixed
+// buffers, so that no file access needs memory outside the pools.
 constexpr size_t MaxFilePath = 4095;
 constexpr size_t FileNameChars = 8;
+using PathBuf = char[MaxFilePath + 1];
 
-bool NodeFilePath(Node* n, std::string& path);
-bool FunFilePath(const Val& f, std::string& path);
-bool ChDir(const std::string& path, std::string& name);
-FILE* OpenInDir(const std::string& path, const char* mode);
+// Both return the end of the path written, or null when a name does not fit.
+char* NodeFilePath(Node* n, PathBuf& path);
+char* FunFilePath(const Val& f, PathBuf& path);
+// Enters the file's directory; returns its name part within path, or null.
+const char* ChDir(const char* path);
+// Opens a regular file for reading without ever blocking on the opening
+// (a FIFO or a device is refused, like a directory); null otherwise.
+FILE* OpenInDir(const char* path, const char* mode);
 void LoadDef(const Val& f);
 void ReadImports(Node* dir);
-void ExecEdit(const std::string& path);
+void ExecEdit(const char* path);
 void GetEnvSetting(const char* var, char (&setting)[65]);
-std::string GetCwd();
-void InitFile(const std::string& cwd);
+// The working directory, or an empty text when it cannot be had.
+void GetCwd(PathBuf& cwd);
+void InitFile(const char* cwd);
 
 // Empties the remembered directory (before every command).
 void ForgetDirCache();

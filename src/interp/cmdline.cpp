@@ -10,6 +10,7 @@
 #include "interp/commands.h"
 #include "interp/console.h"
 #include "interp/errors.h"
+#include "storage/faults.h"
 #include "syntax/stream.h"
 
 namespace {
@@ -104,7 +105,12 @@ int RunBatch(std::vector<CommandSource> sources) {
   int status = unreadable ? 2 : 0;
   if (!unreadable) {
     Unattended = true;
-    Init();
+    ArmFaults();
+    InstallOnInterrupt();
+    if (!Init()) {
+      FlushOutput();
+      return 1;
+    }
     for (size_t i = 0; i < files.size(); i++) {
       CommandInput = files[i];
       bool exited = CommandLoop();
@@ -115,8 +121,8 @@ int RunBatch(std::vector<CommandSource> sources) {
       if (exited) break;
     }
     CommandInput = stdin;
-    fflush(stdout);
-    if (status == 0 && ReportCount != 0) status = 1;
+    FlushOutput();
+    if (status == 0 && (ReportCount != 0 || ExitStatus() != 0)) status = 1;
   }
   for (FILE* file : files)
     if (file) fclose(file);

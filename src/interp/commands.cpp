@@ -5,7 +5,9 @@
 
 #include "defs/files.h"
 #include "interp/console.h"
+#include "interp/accounting.h"
 #include "interp/errors.h"
+#include "storage/faults.h"
 #include "storage/strings.h"
 #include "tree/node.h"
 
@@ -17,14 +19,18 @@ void OnInterrupt(int) { InterruptCount = int16_t(InterruptCount + 1); }
 // break checking to switch on.
 void BreakCheckOn() {}
 
-void ResetCommandState() {
-  ErrorFlag = 0;
-  InterruptCount = 0;
+void InstallOnInterrupt() {
   struct sigaction sa = {};
   sa.sa_handler = OnInterrupt;
   sa.sa_flags = SA_RESTART;  // a read from the console goes on after ^C
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
+}
+
+void ResetCommandState() {
+  ErrorFlag = 0;
+  InterruptCount = 0;
+  InstallOnInterrupt();
   BreakCheckOn();
 }
 
@@ -44,6 +50,7 @@ const Command Commands[] = {
 }  // namespace
 
 bool CommandLoop() {
+  AccountCells();
   for (;;) {
     // Cells that ran out in start-up or in the last command count as an
     // error reported.
@@ -64,6 +71,8 @@ bool CommandLoop() {
     for (const Command& c : Commands) {
       if (MatchWord(CmdStream, c.Word)) {
         c.Run(CmdStream);
+        // Only a command can change what the pools hold.
+        AccountCells();
         known = true;
         break;
       }
@@ -76,12 +85,19 @@ bool CommandLoop() {
 }
 
 int RunInterpreter() {
+  ArmFaults();
+  // From here on an interrupt is counted, never fatal; the command loop
+  // clears the count before the first command.
+  InstallOnInterrupt();
   CommandInput = OpenConsole();
   printf("\nQuenbrix FP 0.3");
-  fflush(stdout);
-  Init();
+  FlushOutput();
+  if (!Init()) {
+    FlushOutput();
+    return 1;
+  }
   printf("\n\n");
   CommandLoop();
-  fflush(stdout);
-  return 0;
+  FlushOutput();
+  return ExitStatus();
 }

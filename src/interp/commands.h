@@ -7,7 +7,8 @@
 
 extern InStream CmdStream;
 
-void Init();
+// False when memory ran out before the fixed directories were built.
+bool Init();
 // The built-ins in their fixed order (the arithmetic table first); a name
 // registered twice keeps the last registration.
 void RegisterBuiltins();
@@ -16,10 +17,13 @@ void RegisterBuiltins();
 bool CommandLoop();
 void ResetCommandState();
 void OnInterrupt(int sig);
+// Counts SIGINT from now on instead of letting it end the process.
+void InstallOnInterrupt();
 void BreakCheckOn();
 
 // The interactive program: banner, Init, command loop on the console.
-// Returns the exit status.
+// Returns the exit status: 0, or 1 when standard output was lost or
+// start-up had no memory.
 int RunInterpreter();
 
 // The command bodies.

@@ -67,7 +67,9 @@ struct Place {
 
 bool Resolve(const std::string& dirPart, Place& p) {
   p.Dir = !dirPart.empty() && dirPart[0] == '/' ? RootNode : CurrentDir;
-  if (!NodeFilePath(p.Dir, p.Host)) return false;
+  PathBuf host;
+  if (!NodeFilePath(p.Dir, host)) return false;
+  p.Host = host;
   size_t start = 0;
   while (start < dirPart.size()) {
     size_t end = dirPart.find('/', start);

@@ -18,6 +18,7 @@ bool Unattended = false;
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,13 @@ char* NextMatch(const char*, int state) {
 
 char** Complete(const char* text, int start, int) {
   rl_attempted_completion_over = 1;
-  Matches = Completions(std::string(rl_line_buffer, size_t(start)), text, LineContinues);
+  // Out of memory, Tab offers nothing rather than ending the session.
+  try {
+    Matches = Completions(std::string(rl_line_buffer, size_t(start)), text, LineContinues);
+  } catch (const std::bad_alloc&) {
+    Matches.clear();
+    return nullptr;
+  }
   // A directory is completed up to its "/", ready for the next name.
   if (Matches.size() == 1 && Matches[0].back() == '/') rl_completion_suppress_append = 1;
   return rl_completion_matches(text, NextMatch);
@@ -104,6 +111,22 @@ char** Complete(const char* text, int start, int) {
 
 bool Blank(const std::string& line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return IsBlank(c); });
+}
+
+// Makes an edited line the pending input and remembers it; false when
+// there is no memory for it (the line is dropped).
+bool KeepLine(const char* line) {
+  try {
+    Pending = std::string(line) + "\n";
+    PendingPos = 0;
+    if (*line) add_history(line);
+  } catch (const std::bad_alloc&) {
+    Pending.clear();
+    PendingPos = 0;
+    return false;
+  }
+  if (!Blank(Pending)) FreshCommand = false;
+  return true;
 }
 
 // Edits one line; false at the end of input (Ctrl-D on an empty line).
@@ -116,16 +139,17 @@ bool EditLine() {
     if (!line) {
       return false;
     }
-    std::string text = line;
+    bool interrupted = Interrupted;
+    bool kept = !interrupted && KeepLine(line);
     free(line);
-    if (Interrupted) {
+    if (interrupted) {
       fputs("\n", stdout);
       continue;
     }
-    if (!text.empty()) add_history(text.c_str());
-    Pending = text + "\n";
-    PendingPos = 0;
-    if (!Blank(Pending)) FreshCommand = false;
+    if (!kept) {
+      HostMemoryError();
+      continue;
+    }
     return true;
   }
 }
@@ -192,5 +216,5 @@ bool EditorTakesPrompt(const char*) { return false; }
 void CommandPrompt(const char* prompt) {
   if (Unattended || EditorTakesPrompt(prompt)) return;
   printf("%s", prompt);
-  fflush(stdout);
+  FlushOutput();
 }

@@ -1,6 +1,8 @@
 #include "interp/errors.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "defs/formprint.h"
 #include "syntax/printer.h"
@@ -59,6 +61,25 @@ void InternalError(const char* msg) {
   fprintf(stderr, "\nINTERNAL ERROR (%s)\n", msg);
   ErrorFlag = ErrInternal;
 }
+
+void HostMemoryError() {
+  ErrorFlag = ErrHostMemory;
+  printf("NO MORE MEMORY LEFT\n");
+}
+
+namespace {
+bool OutputLost = false;
+}
+
+void FlushOutput() {
+  int failed = fflush(stdout) != 0 || ferror(stdout);
+  int err = errno;
+  if (!failed || OutputLost) return;
+  OutputLost = true;
+  fprintf(stderr, "kel: write error: %s\n", strerror(err));
+}
+
+int ExitStatus() { return OutputLost ? 1 : 0; }
 
 void InputError(InStream& s, const char* msg) {
   CountReport();

@@ -15,6 +15,7 @@ enum ErrorCode : uint16_t {
   ErrListCells = 2,
   ErrStrCells = 3,
   ErrNodeCells = 4,
+  ErrHostMemory = 5,  // memory outside the cell pools ran out
 };
 
 extern uint16_t ErrorFlag;
@@ -42,3 +43,11 @@ void FormError(Val& v, const char* msg, Node* form, ListCell* funs);
 void DefError(const Val& f, const char* msg);
 void InternalError(const char* msg);
 void InputError(InStream& s, const char* msg);
+// Reports memory outside the pools running out the way the pools report
+// exhaustion: a message on standard output and ErrorFlag set.
+void HostMemoryError();
+
+// Flushes standard output. The first failure to write it is reported once
+// on the error stream; ExitStatus is then 1 (else 0).
+void FlushOutput();
+int ExitStatus();

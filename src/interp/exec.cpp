@@ -12,8 +12,22 @@
 
 extern char** environ;
 
-std::vector<std::string> SplitWords(const char* text) {
-  std::vector<std::string> words;
+namespace {
+bool AddWord(WordList& w, const char* start, size_t len) {
+  if (w.Count + 1 >= int(sizeof w.Word / sizeof w.Word[0]) ||
+      w.Used + len + 1 > sizeof w.Text)
+    return false;
+  char* word = w.Text + w.Used;
+  memcpy(word, start, len);
+  word[len] = 0;
+  w.Used += int(len + 1);
+  w.Word[w.Count++] = word;
+  w.Word[w.Count] = nullptr;
+  return true;
+}
+}  // namespace
+
+bool SplitWords(const char* text, WordList& w) {
   for (const char* p = text; *p;) {
     if (IsBlank(*p)) {
       p++;
@@ -21,9 +35,9 @@ std::vector<std::string> SplitWords(const char* text) {
     }
     const char* start = p;
     while (*p && !IsBlank(*p)) p++;
-    words.emplace_back(start, p);
+    if (!AddWord(w, start, size_t(p - start))) return false;
   }
-  return words;
+  return true;
 }
 
 namespace {
@@ -34,19 +48,19 @@ int Failed(const char* program, const char* why) {
 }
 }  // namespace
 
-int ExecFile(const char* command, const std::vector<std::string>& args) {
+int ExecFile(const char* command, const char* const* args, int n) {
   fflush(stdout);
-  std::vector<std::string> words = SplitWords(command);
+  WordList words;
+  bool fits = SplitWords(command, words);
   // An empty setting names no program: it is reported as one not found.
-  if (words.empty()) words.push_back(command);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  if (fits && words.Count == 0) fits = AddWord(words, command, strlen(command));
+  for (int i = 0; fits && i < n; i++) fits = AddWord(words, args[i], strlen(args[i]));
+  if (!fits) return Failed(command, "too many words");
+  char** argv = words.Word;
   const char* program = argv[0];
   pid_t pid;
-  int rc = strchr(program, '/') ? posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ)
-                                : posix_spawnp(&pid, program, nullptr, nullptr, argv.data(), environ);
+  int rc = strchr(program, '/') ? posix_spawn(&pid, program, nullptr, nullptr, argv, environ)
+                                : posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
   if (rc != 0) return Failed(program, strerror(rc));
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "defs/files.h"
 #include "defs/paths.h"
@@ -23,7 +22,8 @@ void ReportFailure(const char* path) {
 void EditRmImports(int edit) {
   ChDirToCurrent();
   if (edit) {
-    ExecFile(EditorPath, {"%IMPORT"});
+    const char* args[] = {"%IMPORT"};
+    ExecFile(EditorPath, args, 1);
   } else if (unlink("%IMPORT") != 0) {
     ReportFailure("%IMPORT");
   }
@@ -39,14 +39,14 @@ void EditRm(InStream& s, int edit) {
   if (!ParsePath(s, f)) return;
   BindPath(f, NodeFunc);
   if (f.Tag == NODE && f.NodePtr->Type == NodeFunc) RepTag(f.NodePtr->Def, BOTTOM);
-  std::string path;
-  bool ok = FunFilePath(f, path);
+  PathBuf path;
+  bool ok = FunFilePath(f, path) != nullptr;
   RepTag(f, BOTTOM);
   if (!ok) return;
   if (edit) {
     ExecEdit(path);
-  } else if (unlink(path.c_str()) != 0) {
-    ReportFailure(path.c_str());
+  } else if (unlink(path) != 0) {
+    ReportFailure(path);
   }
 }
 
@@ -55,5 +55,6 @@ void EditRm(InStream& s, int edit) {
 void DirCommand(InStream& s) {
   ChDirToCurrent();
   FillLine(s);
-  ExecFile(DirProgram, SplitWords(s.Pos));
+  WordList words;
+  if (SplitWords(s.Pos, words)) ExecFile(DirProgram, words.Word, words.Count);
 }

@@ -21,11 +21,14 @@ void RegisterBuiltins() {
   InitStringPrims();
 }
 
-void Init() {
-  std::string start = GetCwd();
+bool Init() {
+  PathBuf start;
+  GetCwd(start);
   InitStrings();
   ReadImportsHook = ReadImports;
   InitNode();
+  if (!RootNode || !SysDir || !ArithDir || !LogicDir) return false;
   RegisterBuiltins();
   InitFile(start);
+  return true;
 }

@@ -12,5 +12,7 @@ void InitStackLimit();
 // Ends the process with "Stack overflow" when the stack has no room left.
 void StackProbe();
 
-// Runs fn on a thread whose stack is `bytes` large and returns its result.
+// Runs fn on a thread whose stack is `bytes` large (or, where the address
+// space is too short for that, half of the largest stack that can be had)
+// and returns its result.
 int RunOnBigStack(int (*fn)(), size_t bytes);

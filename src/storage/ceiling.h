@@ -1,7 +1,9 @@
 // The memory ceiling of the cell pools. Linux overcommits memory, so the
 // general allocator would almost never refuse a page; the pools instead
-// refuse once their pages together reach a ceiling derived from the
-// machine's physical memory. This unit owns that account.
+// refuse once their pages together reach a ceiling: half of physical memory,
+// or less when an address-space or data limit or the process's memory
+// cgroup allows less, always keeping room for the rest of the program
+// (stdio, open files, host paths). This unit owns that account.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,3 +16,13 @@ void* AllocPoolPage(size_t bytes);
 int64_t PoolCeiling();
 void SetPoolCeiling(int64_t bytes);
 int64_t PoolBytesUsed();
+
+// Bytes the process may still take before a limit stops it (RLIMIT_AS,
+// RLIMIT_DATA, its memory cgroup); INT64_MAX when nothing limits it.
+int64_t HostHeadroom();
+
+// The least room left under the memory limits of the cgroups named in a
+// /proc/PID/cgroup text, their own and every ancestor's, with the cgroup
+// file systems mounted at fsRoot (v2 directly, v1 under "memory");
+// INT64_MAX when none has a limit.
+int64_t CgroupHeadroom(const char* cgroupText, const char* fsRoot);

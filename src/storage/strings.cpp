@@ -10,6 +10,7 @@ StrCell* CharStrings[256];
 
 namespace {
 StrCell* StrFreeList = nullptr;
+int64_t PagesMade = 0;
 
 // Number of characters in a cell: up to its capacity or a NUL.
 int CellChars(const StrCell* c, bool head) {
@@ -40,6 +41,8 @@ StrCell* FinishString(StrCursor& out, StrCell* s, bool ok) {
 
 uint16_t& StrRefs(StrCell* p) { return *reinterpret_cast<uint16_t*>(p->Chars + StrHeadChars); }
 
+int64_t StrPagesMade() { return PagesMade; }
+
 int64_t StrFreeListCount() {
   int64_t n = 0;
   for (StrCell* c = StrFreeList; c; c = c->Next) n++;
@@ -54,6 +57,7 @@ StrCell* AllocStrPage() {
     StrRefs(&page[i]) = 1;
     page[i].Next = i == 0 ? nullptr : &page[i - 1];
   }
+  PagesMade++;
   return &page[StrPageCells - 1];
 }
 
@@ -215,8 +219,9 @@ void InitStrings() {
   CharStrings[0] = nullptr;
   for (int c = 1; c < 256; c++) {
     StrCell* s = NewStrCell();
+    CharStrings[c] = s;
+    if (!s) break;  // reported once; the rest stay empty
     s->Chars[0] = char(c);
     s->Chars[1] = 0;
-    CharStrings[c] = s;
   }
 }

@@ -50,3 +50,4 @@ bool StrPutString(StrCursor& out, StrCell* s);
 
 // Counts for tests.
 int64_t StrFreeListCount();
+int64_t StrPagesMade();

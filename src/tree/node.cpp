@@ -1,7 +1,6 @@
 #include "tree/node.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "interp/errors.h"
 #include "storage/ceiling.h"
@@ -14,19 +13,22 @@ void (*ReadImportsHook)(Node* dir) = nullptr;
 
 namespace {
 Node* NodeFreeList = nullptr;
+int64_t PagesMade = 0;
+Node* Unlinked = nullptr;
 
 // The registry of built-in handlers; a node's CODE value holds an index.
-std::vector<Handler>& Handlers() {
-  static std::vector<Handler> table;
-  return table;
-}
+// Its size is fixed by the tables of primitives, so it never allocates.
+constexpr uint32_t MaxHandlers = 256;
+Handler Handlers[MaxHandlers];
+uint32_t HandlerCount = 0;
 
+// The handler's index, or MaxHandlers when the registry is full.
 uint32_t HandlerIndex(Handler h) {
-  auto& table = Handlers();
-  for (uint32_t i = 0; i < table.size(); i++)
-    if (table[i].Prim == h.Prim && table[i].Form == h.Form) return i;
-  table.push_back(h);
-  return uint32_t(table.size() - 1);
+  for (uint32_t i = 0; i < HandlerCount; i++)
+    if (Handlers[i].Prim == h.Prim && Handlers[i].Form == h.Form) return i;
+  if (HandlerCount == MaxHandlers) return MaxHandlers;
+  Handlers[HandlerCount] = h;
+  return HandlerCount++;
 }
 
 // FindOrAddChild for a name given as text.
@@ -38,24 +40,40 @@ Node* ChildNamed(Node* dir, const char* name) {
 }
 
 Node* Register(Handler h, const char* name, Node* dir, int16_t param) {
+  uint32_t index = HandlerIndex(h);
+  if (index == MaxHandlers) {
+    InternalError("RegisterBuiltin: too many handlers");
+    return nullptr;
+  }
   Node* n = ChildNamed(dir, name);
   if (!n) return nullptr;
   RepTag(n->Def, BOTTOM);
   n->Type = NodeFunc;
   n->Flags = 0;
   n->Def.Tag = CODE;
-  n->Def.Code = BuiltinCode{HandlerIndex(h), param};
+  n->Def.Code = BuiltinCode{index, param};
   return n;
 }
 
 Node* AddDir(Node* parent, const char* name) {
+  if (!parent) return nullptr;
   Node* n = ChildNamed(parent, name);
   if (n) InitDir(n);
   return n;
 }
 }  // namespace
 
-const Handler& HandlerOf(const BuiltinCode& code) { return Handlers()[code.Handler]; }
+const Handler& HandlerOf(const BuiltinCode& code) { return Handlers[code.Handler]; }
+
+int64_t NodePagesMade() { return PagesMade; }
+
+int64_t NodeFreeListCount() {
+  int64_t n = 0;
+  for (Node* c = NodeFreeList; c; c = c->Next) n++;
+  return n;
+}
+
+Node* UnlinkedImports() { return Unlinked; }
 
 Node* AllocNodePage() {
   auto* page = static_cast<Node*>(AllocPoolPage(sizeof(Node) * NodePageCells));
@@ -65,6 +83,7 @@ Node* AllocNodePage() {
     page[i].Refs = 1;
     page[i].Next = i == 0 ? nullptr : &page[i - 1];
   }
+  PagesMade++;
   return &page[NodePageCells - 1];
 }
 
@@ -175,8 +194,11 @@ void FlushDir(Node* dir) {
         if (c->Refs > 1) {
           // A NODE value still names this import: the cell leaves the tree
           // but is not recycled under the value's feet. It keeps its name
-          // for printing and names nothing that can be applied.
+          // for printing and names nothing that can be applied. It is kept
+          // on a chain of its own so that it stays accounted for.
           c->Type = NodeNew;
+          c->Next = Unlinked;
+          Unlinked = c;
           continue;
         }
         DelSPtr(c->Name);
@@ -207,6 +229,7 @@ void RegisterTable(const BuiltinRow* rows, int count, Node* dir) {
 void InitNode() {
   RootNode = nullptr;
   NewNode(&RootNode);
+  if (!RootNode) return;
   RootNode->Parent = nullptr;
   RootNode->Type = NodeDir;
   RootNode->Name = MakeString("ROOT");

@@ -75,5 +75,12 @@ void RegisterTable(const BuiltinRow (&rows)[N], Node* dir) {
 }
 void InitNode();
 
+// Counts for tests: node pages made and cells on NodeFreeList.
+int64_t NodePagesMade();
+int64_t NodeFreeListCount();
+// Import nodes that FlushDir took out of the tree while a NODE value still
+// named them, chained through Next. They are never recycled.
+Node* UnlinkedImports();
+
 inline bool IsFunc(const Node* n) { return n && n->Type == NodeFunc; }
 inline bool IsBuiltin(const Node* n) { return IsFunc(n) && n->Def.Tag == CODE; }

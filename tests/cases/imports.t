@@ -193,3 +193,33 @@ b"\x00\x01FROM\xff\xfe\n\x01\x02 IMPORT\n"
 --- stdin
 --- stdout-py raw
 "\nQuenbrix FP 0.3Input error in " + T + "/b/%IMPORT on line 2:\n\x01\x02 IMPORT\n\n^\nFROM expected\n\n\nkel> "
+
+=== an import still named by a definition when its file is read again leaves the tree
+--- file u/%IMPORT
+FROM /math/arith IMPORT add1;
+--- file v/usea
+DEF usea AS $T/u/add1;
+--- cwd u
+--- stdin
+show 5 : $T/v/usea ;
+rm %IMPORT
+show 5 : $T/v/usea ;
+show 5 : add1 ;
+rm $T/v/usea
+show 5 : add1 ;
+--- stdout
+kel> $T/u/add1: not a definition
+EXIT>  ? : $T/v/usea
+?
+kel> kel> $T/u/add1: not a definition
+EXIT>  ? : $T/v/usea
+?
+kel> $T/u/add1: no source definition
+EXIT>  ? : $T/u/add1
+?
+kel> kel> $T/u/add1: no source definition
+EXIT>  ? : $T/u/add1
+?
+kel> 
+--- gone u/%IMPORT
+--- gone v/usea

@@ -27,7 +27,7 @@ struct CompletionWorld : ::testing::Test {
     mkdir((Dir + "/sub").c_str(), 0755);
     std::ofstream(Dir + "/sub/sq") << "\n";
     SavedDir = CurrentDir;
-    InitFile(Dir);
+    InitFile(Dir.c_str());
   }
   void TearDown() override {
     CurrentDir = SavedDir;
@@ -109,7 +109,7 @@ TEST(Manual, EveryPrimitiveHasARowAndEveryRowAPrimitive) {
   std::string text;
   std::set<std::string> rows = ManualRows(text), registered;
   for (Node* dir : {ArithDir, LogicDir, SysDir}) {
-    std::string path;
+    PathBuf path;
     NodeFilePath(dir, path);
     for (Node* n = dir->Children; n; n = n->Next) {
       if (!IsBuiltin(n)) continue;
@@ -121,7 +121,7 @@ TEST(Manual, EveryPrimitiveHasARowAndEveryRowAPrimitive) {
         EXPECT_TRUE(listed) << "form " << name;
         continue;
       }
-      registered.insert(path + "/" + name);
+      registered.insert(std::string(path) + "/" + name);
     }
   }
   EXPECT_EQ(rows, registered);

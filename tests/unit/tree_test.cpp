@@ -2,6 +2,7 @@
 // and the flushing of a directory.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,4 +148,45 @@ TEST(Tree, FlushDirForgetsDefinitionsAndDropsImports) {
   // the node still named by a value is not recycled and still prints
   EXPECT_EQ(PathText(ref.NodePtr), "/fl/held");
   RepTag(ref, BOTTOM);
+}
+
+// File paths are built in a fixed buffer: directories whole, functions cut
+// to 8 characters, and a path of 4095 characters is the longest there is.
+TEST(Tree, FilePathsOfNodesAndOfPathValues) {
+  Tree t;
+  std::string dir4092(4092, 'd'), fn4094(4094, 'f');
+  struct Case {
+    std::vector<std::string> Names;
+    std::optional<std::string> Want;  // none: no file path
+  } cases[] = {
+      {{"fpdirectoryname", "verylongname"}, "/fpdirectoryname/verylong"},
+      {{"fpa", "fpb", "g"}, "/fpa/fpb/g"},
+      {{fn4094}, "/ffffffff"},
+      {{fn4094 + "f"}, std::nullopt},
+      {{dir4092, "g"}, "/" + dir4092 + "/g"},
+      {{dir4092 + "d", "g"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Val path;
+    path.Tag = LIST;
+    path.List = Path(c.Names);
+    PathBuf byValue, byNode;
+    char* end = FunFilePath(path, byValue);
+    ASSERT_EQ(end != nullptr, c.Want.has_value()) << c.Names.back().size();
+    if (end) {
+      EXPECT_EQ(std::string(byValue), *c.Want);
+      EXPECT_EQ(size_t(end - byValue), c.Want->size());
+    }
+    Node* n = WalkPath(path.List, NodeFunc);
+    ASSERT_NE(n, nullptr);
+    end = NodeFilePath(n, byNode);
+    ASSERT_EQ(end != nullptr, c.Want.has_value()) << c.Names.back().size();
+    if (end) {
+      EXPECT_EQ(std::string(byNode), *c.Want);
+    }
+    RepTag(path, BOTTOM);
+  }
+  PathBuf root;
+  EXPECT_EQ(NodeFilePath(RootNode, root), root);
+  EXPECT_STREQ(root, "");
 }

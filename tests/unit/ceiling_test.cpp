@@ -1,0 +1,100 @@
+// The pool ceiling: the exact edge of a page, and the limits of the host
+// (resource limits, memory cgroups) that lower it.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "storage/ceiling.h"
+
+namespace {
+constexpr int64_t MiB = int64_t(1) << 20;
+
+// A figure of /proc/self/status in bytes.
+int64_t StatusBytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(strlen(key))) * 1024;
+  return -1;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+}  // namespace
+
+TEST(PoolCeiling, AdmitsAPageThatFitsExactly) {
+  SetPoolCeiling(PoolBytesUsed() + 4096);
+  EXPECT_NE(AllocPoolPage(4096), nullptr);
+  EXPECT_EQ(PoolBytesUsed(), PoolCeiling());
+  EXPECT_EQ(AllocPoolPage(1), nullptr);
+  SetPoolCeiling(-1);
+}
+
+TEST(PoolCeiling, FollowsTheAddressSpaceAndDataLimits) {
+  struct Case {
+    int Resource;
+    const char* Figure;
+  } cases[] = {{RLIMIT_AS, "VmSize:"}, {RLIMIT_DATA, "VmData:"}};
+  for (const Case& c : cases) {
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(c.Resource, &saved), 0);
+    int64_t inUse = StatusBytes(c.Figure);
+    ASSERT_GT(inUse, 0);
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = rlim_t(inUse + 64 * MiB);
+    if (saved.rlim_max != RLIM_INFINITY && lowered.rlim_cur > saved.rlim_max) continue;
+    ASSERT_EQ(setrlimit(c.Resource, &lowered), 0);
+    int64_t room = HostHeadroom();
+    SetPoolCeiling(-1);
+    int64_t ceiling = PoolCeiling();
+    setrlimit(c.Resource, &saved);
+    SetPoolCeiling(-1);
+    EXPECT_LE(room, 65 * MiB) << c.Figure;  // the test itself may shrink a little
+    EXPECT_GT(room, 32 * MiB) << c.Figure;
+    // A quarter of the room is kept for the rest of the program.
+    EXPECT_LE(ceiling, room * 3 / 4) << c.Figure;
+    EXPECT_GT(ceiling, room / 2) << c.Figure;
+  }
+}
+
+TEST(PoolCeiling, CgroupRoomIsTheLeastOverTheGroupAndItsAncestors) {
+  char base[] = "/tmp/kelcgXXXXXX";
+  ASSERT_NE(mkdtemp(base), nullptr);
+  std::string root = base;
+  // v2: a limit on the parent binds a child without one.
+  mkdir((root + "/a").c_str(), 0755);
+  mkdir((root + "/a/b").c_str(), 0755);
+  WriteFile(root + "/a/memory.max", "1000000\n");
+  WriteFile(root + "/a/memory.current", "400000\n");
+  WriteFile(root + "/a/b/memory.max", "max\n");
+  WriteFile(root + "/a/b/memory.current", "300000\n");
+  // v1: the memory hierarchy, its own limit and usage file names.
+  mkdir((root + "/memory").c_str(), 0755);
+  mkdir((root + "/memory/x").c_str(), 0755);
+  WriteFile(root + "/memory/x/memory.limit_in_bytes", "500000\n");
+  WriteFile(root + "/memory/x/memory.usage_in_bytes", "100000\n");
+  WriteFile(root + "/memory/memory.limit_in_bytes", "9223372036854771712\n");
+  struct {
+    const char* Text;
+    int64_t Room;
+  } cases[] = {
+      {"0::/a/b\n", 600000},
+      {"4:memory:/x\n", 400000},
+      {"3:cpu,memory:/x\n", 400000},
+      {"1:cpu:/x\n2:name=systemd:/a/b\n", INT64_MAX},
+      {"0::/a/b\n4:memory:/x\n", 400000},
+      {"0::/\n", INT64_MAX},
+      {"", INT64_MAX},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CgroupHeadroom(c.Text, root.c_str()), c.Room) << c.Text;
+  std::string rm = "rm -rf " + root;
+  EXPECT_EQ(system(rm.c_str()), 0);
+}
