@@ -529,7 +529,7 @@ def make_session(rng):
     g.folder, g.fns = s.cwd, [fn for fn in all_fns if fn.entry]
     for _ in range(rng.randint(8, 20)):
         kind = rng.choices(["expr", "call", "probe", "trace", "depth", "ed", "odd", "deep", "rm"],
-                           [10, 5, 3, 1.5, 0.7, 0.5, 0.8, 0.7, 0.15])[0]
+                           [10, 5, 3, 1.5, 0.7, 0.5, 0.8, 0.7, 0.3])[0]
         s.commands.append(wrap(make_command(g, kind, all_fns)))
     return s, g
 
@@ -699,7 +699,7 @@ def deep_command(g):
         arms = " ".join(f"ELSIF [{g.prim('id')}, #{i}] | {g.prim('=')} THEN #{i}" for i in range(1, n))
         return f"show {r.randint(0, n + 1)} : IF {g.prim('null')} THEN #x {arms} ELSE #none END ;"
     # The deep recursion is never traced, so that its output stays small.
-    return f"show {r.randint(50, 400)} : {g.prim('iota')} | {g.user(Fn('dlen', '', 'X', 'X'))} ;"
+    return f"show {r.randint(50, 2000)} : {g.prim('iota')} | {g.user(Fn('dlen', '', 'X', 'X'))} ;"
 
 
 ODD = [
@@ -708,7 +708,7 @@ ODD = [
     "show <1, <>> : /sys/apply ;",
     "show <1, <5>> : /sys/apply ;",
     "show <1, 2> : /sys/apply ;",
-    "show <1, <sys,nothing>> : /sys/apply ;",
+    "show <1, <$P,nothing>> : /sys/apply ;",
     "show <<1,2>, <<sys,each>,<math,arith,\"+\">>> : /sys/apply ;",
     "show 3 : $T/nofile ;",
     "show 3 : $T ;",
@@ -721,6 +721,16 @@ ODD = [
     "show 1 : #? ;",
     "show (EACH /math/arith/add1 END) : /sys/id ;",
     "show <x> : [] ;",
+    "show <<1,2>, (EACH /math/arith/add1 END)> : /sys/apply ;",
+    # Malformed forms, only to be had as objects: internal errors.
+    "show <1, <<sys,each>>> : /sys/apply ;",
+    "show <1, <<sys,if>, <sys,id>>> : /sys/apply ;",
+    "show <<1,2>, <<sys,selectl>, a>> : /sys/apply ;",
+    "show <1, <<sys,constant>, 1, 2>> : /sys/apply ;",
+    "show <<1,2>, <<sys,while>, <sys,id>>> : /sys/apply ;",
+    "show <<1,2>, <<sys,fetch>>> : /sys/apply ;",
+    "show <<1,2>, <<sys,insertr>>> : /sys/apply ;",
+    "show <1, <<$P,nothing>, <sys,id>>> : /sys/apply ;",
 ]
 
 

@@ -87,7 +87,8 @@ def run_case(binary, case):
 
 def run_in(binary, case, tdir):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tdir}
-    for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+    # KEL_WALKER passes through: CI runs every case under both engines.
+    for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "KEL_WALKER"):
         if key in os.environ:
             env[key] = os.environ[key]
     cwd, status = tdir, 0
