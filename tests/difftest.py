@@ -300,20 +300,12 @@ class Gen:
                  (self.p_while, 1.5), (self.p_select, 2), (self.p_fetch, 1), (self.p_out, 0.3),
                  (self.p_user, 4), (self.p_apply, 0.6), (self.p_const, 0.2), (self.p_id, 0.3)]
         while table:
-            i = self.pick_weighted([w for _, w in table])
+            i = self.rng.choices(range(len(table)), [w for _, w in table])[0]
             text = table[i][0](tin, tout, d)
             if text is not None:
                 return text
             del table[i]
         return self.p_const(tin, tout, d)
-
-    def pick_weighted(self, weights):
-        x = self.rng.random() * sum(weights)
-        for i, w in enumerate(weights):
-            x -= w
-            if x < 0:
-                return i
-        return len(weights) - 1
 
     def leaf(self, tin, tout):
         options = []
@@ -491,6 +483,11 @@ class Gen:
         if mark == "index" and want is right and self.rng.random() < 0.6:
             seq = self.gen(tin, want[1], d - 1)
             return f"[{seq}, #{self.rng.choice([1, 1, 2, 0])}] | {self.prim(name)}"
+        if mark != "count" and want is right and right[0] == "P" and self.rng.random() < 0.5:
+            # The pair built right before the primitive, each half given the
+            # wrong shape now and then, so that the report prints the pair.
+            halves = [self.gen(tin, self.wrong(t), d - 1) for t in right[1:]]
+            return f"[{halves[0]}, {halves[1]}] | {self.prim(name)}"
         if mark != "count":
             return f"{self.gen(tin, want, d - 1)} | {self.prim(name)}"
         # Counts pass through min, so that lists stay small.
@@ -518,7 +515,7 @@ class Session:
     def __init__(self):
         self.files = {}     # path below the scratch directory -> text ($T, $P unexpanded)
         self.cwd = ""       # "" or "lib"
-        self.commands = []  # one line each
+        self.commands = []  # the text of each command, a line or more
 
 
 def make_session(rng):
@@ -697,7 +694,8 @@ def deep_command(g):
         return f"show {r.randint(-3, 3)} : {' | '.join(g.prim(r.choice(['add1', 'sub1'])) for _ in range(n * 5))} ;"
     if kind == "elsif":
         arms = " ".join(f"ELSIF [{g.prim('id')}, #{i}] | {g.prim('=')} THEN #{i}" for i in range(1, n))
-        return f"show {r.randint(0, n + 1)} : IF {g.prim('null')} THEN #x {arms} ELSE #none END ;"
+        return (f"show {r.randint(0, n + 1)} : IF [{g.prim('id')}, #0] | {g.prim('=')} THEN #zero "
+                f"{arms} ELSE #none END ;")
     # The deep recursion is never traced, so that its output stays small.
     return f"show {r.randint(50, 2000)} : {g.prim('iota')} | {g.user(Fn('dlen', '', 'X', 'X'))} ;"
 
@@ -857,9 +855,11 @@ def report_stats(stats):
     used = stats["used"]
     print("forms: " + ", ".join(f"{f} {used['form ' + f]}" for f in FORMS))
     print("others: " + ", ".join(f"{k} {used[k]}" for k in ("user call", "trace", "ed", "rm", "deep", "odd")))
-    missing = [f"/{d}/{n}" for d, names in sorted(registered_names().items())
+    registered = registered_names()
+    print(f"registered built-ins read from src/: {sum(len(v) for v in registered.values())}")
+    missing = [f"/{d}/{n}" for d, names in sorted(registered.items())
                for n in sorted(names) if n not in FORMS and used["prim " + n] == 0]
-    unknown = [f"/{d}/{n}" for d, names in registered_names().items()
+    unknown = [f"/{d}/{n}" for d, names in registered.items()
                for n in names if n not in FORMS and n not in PRIM_DIR]
     print("registered primitives never used: " + (", ".join(missing) or "none"))
     if unknown:
