@@ -468,7 +468,7 @@ class Gen:
             a = fn.tin
         else:
             a = self.rtype()
-            func = f"#({self.gen(a, tout, d - 1)})"
+            func = f"#( {self.gen(a, tout, d - 1)} )"  # "(*" would open a comment
         return f"[{self.gen(tin, a, d - 1)}, {func}] | {self.prim('apply')}"
 
     def p_prim(self, tin, tout, d):
@@ -782,20 +782,30 @@ def both(kel, tdir, session, commands):
 
 
 def minimise(kel, tdir, session):
-    """Drops commands while the engines still disagree."""
-    cmds = list(session.commands)
+    """Drops commands, then files, while the engines still disagree."""
+    def differs(files, cmds):
+        trial = Session()
+        trial.files, trial.cwd = files, session.cwd
+        a, b = both(kel, tdir, trial, cmds)
+        return a != b
+
+    files, cmds = dict(session.files), list(session.commands)
     chunk = max(1, len(cmds) // 2)
     while chunk >= 1:
         i = 0
         while i < len(cmds):
-            trial = cmds[:i] + cmds[i + chunk:]
-            a, b = both(kel, tdir, session, trial)
-            if a != b:
-                cmds = trial
+            if differs(files, cmds[:i] + cmds[i + chunk:]):
+                cmds = cmds[:i] + cmds[i + chunk:]
             else:
                 i += chunk
         chunk //= 2
-    return cmds
+    for name in sorted(files):
+        fewer = {k: v for k, v in files.items() if k != name}
+        if differs(fewer, cmds):
+            files = fewer
+    small = Session()
+    small.files, small.cwd, small.commands = files, session.cwd, cmds
+    return small
 
 
 def describe(tdir, session, commands, compiled, walker):
@@ -840,10 +850,10 @@ def check_session(kel, tdir, seed, index, stats):
     head = f"session {index} of seed {seed}"
     if fault:
         return f"{head}: the generator made {fault}\n" + describe(tdir, session, session.commands, compiled, walker)
-    cmds = minimise(kel, tdir, session)
-    compiled, walker = both(kel, tdir, session, cmds)
+    small = minimise(kel, tdir, session)
+    compiled, walker = both(kel, tdir, small, small.commands)
     return (f"{head}: the engines disagree (rerun: difftest.py KEL --seed {seed} --session {index})\n"
-            + describe(tdir, session, cmds, compiled, walker))
+            + describe(tdir, small, small.commands, compiled, walker))
 
 
 def report_stats(stats):
