@@ -84,40 +84,29 @@ def fits(a, w):
     return False
 
 
-def yields(pat, want, env):
-    """The signature's result pat can be made to fit want, binding env."""
-    if want == "X":
+def matches(pat, t, env, result):
+    """Binds the type variables of a signature's part pat against t: a
+    result must fit where t is wanted, an argument must take a t."""
+    def fit(a, b):
+        return fits(a, b) if result else fits(b, a)
+    if result and t == "X":
         return True
     if is_var(pat):
         if pat in env:
-            return fits(env[pat], want)
-        env[pat] = want
+            return fit(env[pat], t)
+        env[pat] = t
         return True
     if isinstance(pat, str):
-        return fits(pat, want)
-    if not isinstance(want, tuple):
+        return fit(pat, t)
+    if not isinstance(t, tuple):
         return False
     if pat[0] == "L":
-        return want[0] == "L" and yields(pat[1], want[1], env)
-    if want[0] == "P":
-        return yields(pat[1], want[1], env) and yields(pat[2], want[2], env)
-    return yields(pat[1], want[1], env) and yields(pat[2], want[1], env)
-
-
-def accepts(pat, actual, env):
-    """The signature's argument pat takes an object of type actual."""
-    if is_var(pat):
-        if pat in env:
-            return fits(actual, env[pat])
-        env[pat] = actual
-        return True
-    if isinstance(pat, str):
-        return fits(actual, pat)
-    if not isinstance(actual, tuple):
-        return False
-    if pat[0] == "L":
-        return all(accepts(pat[1], x, env) for x in actual[1:])
-    return actual[0] == "P" and accepts(pat[1], actual[1], env) and accepts(pat[2], actual[2], env)
+        if result:
+            return t[0] == "L" and matches(pat[1], t[1], env, result)
+        return all(matches(pat[1], x, env, result) for x in t[1:])
+    if t[0] == "P":
+        return matches(pat[1], t[1], env, result) and matches(pat[2], t[2], env, result)
+    return result and matches(pat[1], t[1], env, result) and matches(pat[2], t[1], env, result)
 
 
 # ---------------------------------------------------------------------------
@@ -318,7 +307,7 @@ class Gen:
                 options.append(lambda fn=fn: self.user(fn))
         for name, pin, pout, mark in SIGS:
             env = {}
-            if mark != "count" and accepts(pin, tin, env) and yields(pout, tout, env):
+            if mark != "count" and matches(pin, tin, env, False) and matches(pout, tout, env, True):
                 options.append(lambda name=name: self.prim(name))
         if isinstance(tout, tuple) and tout[0] == "P" and self.rng.random() < 0.5:
             return self.use("construct", f"[{self.leaf(tin, tout[1])}, {self.leaf(tin, tout[2])}]")
@@ -475,7 +464,7 @@ class Gen:
         options = []
         for name, pin, pout, mark in SIGS:
             env = {}
-            if yields(pout, tout, env):
+            if matches(pout, tout, env, True):
                 options.append((name, pin, env, mark))
         name, pin, env, mark = self.rng.choice(options)
         right = self.subst(pin, env)
