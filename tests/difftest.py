@@ -38,7 +38,9 @@ import sys
 import tempfile
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TIMEOUT = 120
+TIMEOUT = 60
+# The generator makes none of these: a definition that does not parse,
+# recursion that does not end.
 GENERATOR_FAULTS = ("Do you wish to edit", "Stack overflow")
 
 # ---------------------------------------------------------------------------
@@ -832,6 +834,8 @@ def check_session(kel, tdir, seed, index, stats):
                 stats["real"] += lines[-1] != "?"
                 stats["clean"] += len(lines) == 1
     fault = next((f for f in GENERATOR_FAULTS if f.encode() in walker[0] + walker[1]), None)
+    if walker[0].count(b"kel> ") != len(session.commands) + 1 and walker[2] == 0:
+        fault = "commands that are not read one by one"
     if walker[2] == "timed out":
         fault = "a run that does not end"
     if compiled == walker and fault is None:
@@ -839,6 +843,8 @@ def check_session(kel, tdir, seed, index, stats):
     head = f"session {index} of seed {seed}"
     if fault:
         return f"{head}: the generator made {fault}\n" + describe(tdir, session, session.commands, compiled, walker)
+    if compiled[2] == "timed out":
+        return f"{head}: the compiled engine does not end\n" + describe(tdir, session, session.commands, compiled, walker)
     small = minimise(kel, tdir, session)
     compiled, walker = both(kel, tdir, small, small.commands)
     return (f"{head}: the engines disagree (rerun: difftest.py KEL --seed {seed} --session {index})\n"
