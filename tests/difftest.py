@@ -442,6 +442,9 @@ class Gen:
         return self.use("out", f"@{label} | {self.gen(tin, tout, d - 1)}")
 
     def p_user(self, tin, tout, d):
+        if self.rng.random() < 0.03:
+            # A function without a file, or a path that names nothing.
+            return self.use("ghost", self.rng.choice(["ghost", "lib/ghost", "$T/ghost", "/math/arith/+/x"]))
         fns = [fn for fn in self.fns if fits(fn.tout, tout)]
         if not fns:
             return None
@@ -650,6 +653,10 @@ def make_command(g, kind, fns):
         g.used["ed"] += 1
         if r.random() < 0.3:
             return "ed %IMPORT"
+        if r.random() < 0.15:
+            # A primitive gives up its built-in code and has no file from then
+            # on (there is no /math on the host, so nothing is run or read).
+            return f"ed {g.prim(r.choice([n for n in PRIM_DIR if PRIM_DIR[n] != 'sys']))}"
         return f"ed {g.user(r.choice(fns))}"
     if kind == "rm":
         g.used["rm"] += 1
@@ -859,7 +866,7 @@ def report_stats(stats):
     print(f"output per session: median {b[len(b) // 2]} bytes, largest {b[-1]}")
     used = stats["used"]
     print("forms: " + ", ".join(f"{f} {used['form ' + f]}" for f in FORMS))
-    print("others: " + ", ".join(f"{k} {used[k]}" for k in ("user call", "trace", "ed", "rm", "deep", "odd")))
+    print("others: " + ", ".join(f"{k} {used[k]}" for k in ("user call", "form ghost", "trace", "ed", "rm", "deep", "odd")))
     registered = registered_names()
     print(f"registered built-ins read from src/: {sum(len(v) for v in registered.values())}")
     missing = [f"/{d}/{n}" for d, names in sorted(registered.items())
