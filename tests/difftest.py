@@ -11,9 +11,9 @@ standard output, standard error and exit status.
   difftest.py KEL [--seed S] [--sessions N] [--session I] [--stats] [--print]
 
 Session I of seed S is the same on every machine. On a difference the seed,
-the session's files, its command stream cut down to the commands that still
-show the difference, and the two outputs' diff are printed; rerun it alone
-with --session I. CI runs a fixed seed; a longer run:
+the session cut down to the files and commands that still show it, and the
+two outputs' diff are printed; rerun it alone with --session I. CI runs 150
+sessions of seed 1; a longer run:
 
   python3 tests/difftest.py build/kel --seed $RANDOM --sessions 5000
 
@@ -153,20 +153,22 @@ PRIMS = [
     ("sys", "implode", "L(S) > S"),
     ("sys", "patom", "N > S; B > S; S > S"),
 ]
-# Used through their own productions: apply and def.
-SPECIAL_PRIMS = {"sys": ["apply", "def"]}
-PRIM_DIR = {}
-SIGS = []  # (name, in, out, mark)
-for _dir, _names, _sigs in PRIMS:
-    for _name in _names.split():
-        PRIM_DIR[_name] = _dir
-        for _sig in _sigs.split(";"):
-            _words = _sig.split()
-            SIGS.append((_name, parse_type(_words[0]), parse_type(_words[2]), _words[3:4] and _words[3]))
-for _dir, _names in SPECIAL_PRIMS.items():
-    for _name in _names:
-        PRIM_DIR[_name] = _dir
 
+
+def signatures():
+    """Each primitive's directory, and its readings as (name, in, out, mark)."""
+    dirs, sigs = {"apply": "sys", "def": "sys"}, []  # those two have productions of their own
+    for folder, names, readings in PRIMS:
+        for name in names.split():
+            dirs[name] = folder
+            for reading in readings.split(";"):
+                words = reading.split()
+                mark = words[3] if len(words) > 3 else ""
+                sigs.append((name, parse_type(words[0]), parse_type(words[2]), mark))
+    return dirs, sigs
+
+
+PRIM_DIR, SIGS = signatures()
 FORMS = ["compose", "construct", "constant", "each", "filter", "insertr", "if",
          "while", "fetch", "out", "selectl", "selectr"]
 
