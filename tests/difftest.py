@@ -824,10 +824,16 @@ def describe(tdir, session, commands, compiled, walker):
     return "\n".join(out)
 
 
-def segments(stdout, commands):
-    """The output of each command: the text after its prompt."""
-    parts = stdout.decode(errors="replace").split("kel> ")[1:]
-    return list(zip(commands, parts))
+def segments(stdout):
+    """The output of each command: the text after its prompt. A prompt starts
+    a line or follows another prompt ("/sys/takel> " holds no prompt)."""
+    text = stdout.decode(errors="replace")
+    cuts, i = [], text.find("kel> ")
+    while i >= 0:
+        if i == 0 or text[i - 1] == "\n" or (cuts and cuts[-1] + 5 == i):
+            cuts.append(i)
+        i = text.find("kel> ", i + 1)
+    return [text[a + 5:b] for a, b in zip(cuts, cuts[1:] + [len(text)])]
 
 
 def check_session(kel, tdir, seed, index, stats):
@@ -836,14 +842,14 @@ def check_session(kel, tdir, seed, index, stats):
     if stats is not None:
         stats["used"].update(g.used)
         stats["bytes"].append(len(walker[0]))
-        for cmd, seg in segments(walker[0], session.commands):
+        for cmd, seg in zip(session.commands, segments(walker[0])):
             if cmd.startswith("show"):
                 lines = seg.rstrip("\n").split("\n")
                 stats["shows"] += 1
                 stats["real"] += lines[-1] != "?"
                 stats["clean"] += len(lines) == 1
     fault = next((f for f in GENERATOR_FAULTS if f.encode() in walker[0] + walker[1]), None)
-    if walker[0].count(b"kel> ") != len(session.commands) + 1 and walker[2] == 0:
+    if len(segments(walker[0])) != len(session.commands) + 1 and walker[2] == 0:
         fault = "commands that are not read one by one"
     if walker[2] == "timed out":
         fault = "a run that does not end"
