@@ -808,11 +808,13 @@ def minimise(kel, tdir, session):
     return small
 
 
+def session_text(session, commands):
+    files = [f"--- file $T/{name}\n{text.rstrip()}" for name, text in sorted(session.files.items())]
+    return "\n".join(files + ["--- stdin\n" + "\n".join(commands)])
+
+
 def describe(tdir, session, commands, compiled, walker):
-    out = [f"scratch directory $T = {tdir}, started in $T/{session.cwd}"]
-    for name, text in sorted(session.files.items()):
-        out.append(f"--- file $T/{name}\n{text.rstrip()}")
-    out.append("--- stdin\n" + "\n".join(commands))
+    out = [f"scratch directory $T = {tdir}, started in $T/{session.cwd}", session_text(session, commands)]
     for label, x, y in (("stdout", compiled[0], walker[0]), ("stderr", compiled[1], walker[1])):
         if x != y:
             lines = difflib.unified_diff(y.decode(errors="replace").splitlines(True),
@@ -890,7 +892,7 @@ def main():
     ap = argparse.ArgumentParser(description="Compare the compiled engine with the walker.")
     ap.add_argument("kel")
     ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--sessions", type=int, default=50)
+    ap.add_argument("--sessions", type=int, default=150)
     ap.add_argument("--session", type=int, help="run this one session only")
     ap.add_argument("--stats", action="store_true")
     ap.add_argument("--print", action="store_true", help="print the sessions, run nothing")
@@ -899,10 +901,7 @@ def main():
     if args.print:
         for i in indices:
             s, _ = make_session(random.Random(f"{args.seed}/{i}"))
-            print(f"=== session {i}, in $T/{s.cwd}")
-            for name, text in sorted(s.files.items()):
-                print(f"--- file $T/{name}\n{text.rstrip()}")
-            print("--- stdin\n" + "\n".join(s.commands))
+            print(f"=== session {i}, started in $T/{s.cwd}\n" + session_text(s, s.commands))
         return
     kel = os.path.abspath(args.kel)
     stats = {"shows": 0, "real": 0, "clean": 0, "bytes": [], "used": collections.Counter()} if args.stats else None
