@@ -111,7 +111,8 @@ def prepare(case, tdir):
     """Writes the case's fixtures below tdir; returns what a run needs and
     what it must produce, or a fault text for an unknown section."""
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tdir}
-    for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+    # KEL_WALKER passes through: CI runs every case under both engines.
+    for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "KEL_WALKER"):
         if key in os.environ:
             env[key] = os.environ[key]
     cwd, status = tdir, 0
