@@ -10,6 +10,7 @@
 
 #include "defs/parser.h"
 #include "defs/paths.h"
+#include "interp/commands.h"
 #include "interp/errors.h"
 #include "interp/exec.h"
 #include "syntax/stream.h"
@@ -156,6 +157,8 @@ bool ParseDefFile(FILE* file, Node* fn) {
 
 // Asks whether to edit; true for y, false for n or the end of input.
 bool WantsEdit(const std::string& path) {
+  // The answer is the next line typed, never the tail of a long command line.
+  DiscardLine(CmdStream);
   printf("Do you wish to edit %s ? ", path.c_str());
   for (;;) {
     fflush(stdout);

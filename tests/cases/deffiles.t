@@ -83,6 +83,29 @@ kel>
 --- after log
 edit f in $T/a
 
+=== the answer is the next line, not the tail of a long command line; only its first character counts
+--- exec ed.sh
+#!/bin/sh
+echo "edit $1" >> $T/log
+--- file a/f
+DEF f AS EACH ;
+--- env EDITOR=$T/ed.sh
+--- cwd a
+--- stdin-py
+"show 1 : f ;" + " " * 260 + "y\n" + "n" + "y" * 300 + "\n" + "show 7 : /sys/id ;\n"
+--- stdout
+kel> Input error in $T/a/f on line 1:
+DEF f AS EACH ;
+
+{TAB}      ^
+path expected
+Do you wish to edit $T/a/f ? $T/a/f: no source definition
+EXIT>  ? : $T/a/f
+?
+kel> 7
+kel> 
+--- gone log
+
 === a long name lives in the file of its first 8 characters, which must name it in full
 --- file d/verylong
 DEF verylongname AS /math/arith/sub1;

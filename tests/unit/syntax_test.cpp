@@ -190,3 +190,38 @@ TEST(Printer, NothingAfterTheSecondInterrupt) {
   InterruptCount = 0;
   EXPECT_EQ(out, "");
 }
+
+// Reopening the stream on the file it reads drops the rest of the physical
+// line the last piece came from, and nothing of the next line.
+TEST(Stream, ReopeningDropsTheRestOfTheLine) {
+  struct Case {
+    std::string first;  // the line the stream stands in
+    const char* why;
+  } cases[] = {
+      {"show 1 ;" + std::string(300, ' ') + "rm victim\n", "tail past one piece"},
+      {std::string(254, 'x') + "\n", "line feed alone in the next piece"},
+      {"ab" + std::string(1, '\0') + std::string(600, ' ') + "rm victim\n", "NUL inside the line"},
+      {"short line\n", "whole line in one piece"},
+  };
+  for (auto& c : cases) {
+    TextStream t(c.first + "next\n");
+    EXPECT_EQ(CurChar(t.S), c.first[0]) << c.why;
+    OpenStream(t.S, nullptr, t.File);
+    FillLine(t.S);
+    EXPECT_STREQ(t.S.Buf, "next\n") << c.why;
+    EXPECT_EQ(t.S.Line, 1) << c.why;
+  }
+}
+
+TEST(Stream, OpeningAnotherFileLeavesTheFirstAlone) {
+  TextStream a(std::string(300, 'a') + "\nsecond\n");
+  TextStream b("other\n");
+  FillLine(a.S);
+  InStream s = a.S;
+  OpenStream(s, nullptr, b.File);
+  FillLine(s);
+  EXPECT_STREQ(s.Buf, "other\n");
+  a.S.Pos = a.S.End;  // the first file still holds the rest of its line
+  FillLine(a.S);
+  EXPECT_EQ(std::string(a.S.Buf), std::string(46, 'a') + "\n");
+}
