@@ -1,6 +1,8 @@
 // The object reader and the object printer, on in-memory text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "interp/errors.h"
 #include "storage/strings.h"
 #include "syntax/printer.h"
@@ -137,6 +139,12 @@ TEST(Printer, LayoutBreaksAtTheWidthEstimate) {
             "<\n   1\n   2\n   3\n   4\n   5\n   6\n   7\n   8\n   9\n>\n");
   EXPECT_EQ(Shown("<>", 78), "\t\t\t\t\t\t\t\t\t      <>\n");
   EXPECT_EQ(Shown("<>", 79), "\t\t\t\t\t\t\t\t\t       <\n\t\t\t\t\t\t\t\t\t       >\n");
+  // an estimate of exactly 80 fits; one more column, or one more element
+  // after the total has reached 80, does not
+  std::string a75(75, 'a'), a76(76, 'a');
+  EXPECT_EQ(Shown("<" + a75 + ">", 0), "<" + a75 + ">\n");
+  EXPECT_EQ(Shown("<" + a76 + ">", 0), "<\n   " + a76 + "\n>\n");
+  EXPECT_EQ(Shown("<" + a75 + " ?>", 0), "<\n   " + a75 + "\n   ?\n>\n");
   // an element that does not fit at its own column is broken too
   EXPECT_EQ(Shown("<<1 2 3 4 5 6 7 8 9> x>", 3),
             "   <\n"
@@ -145,6 +153,41 @@ TEST(Printer, LayoutBreaksAtTheWidthEstimate) {
             "      >\n"
             "      x\n"
             "   >\n");
+}
+
+namespace {
+// <<<...<>...>>> nested `depth` levels deep.
+Val Nested(int depth) {
+  Val v;
+  RepTag(v, LIST);
+  v.List = nullptr;
+  for (int i = 0; i < depth; i++) {
+    ListCell* c = nullptr;
+    NewCells(&c, 1);
+    c->Val = v;
+    v = Val();
+    v.Tag = LIST;
+    v.List = c;
+  }
+  return v;
+}
+}  // namespace
+
+// The estimate stops descending once the room is used up, so the layout of
+// a deep object costs steps in proportion to its size, not its size squared.
+TEST(Printer, DeepObjectsAreMeasuredInLinearSteps) {
+  World w;
+  const int depth = 3000;
+  Val v = Nested(depth);
+  int64_t before = ObjectWidthSteps();
+  EXPECT_GT(ObjectWidth(&v, 80), 80);
+  EXPECT_LE(ObjectWidthSteps() - before, 50);
+  before = ObjectWidthSteps();
+  std::string out = CaptureStdout([&] { ShowObject(&v, 0); });
+  EXPECT_LE(ObjectWidthSteps() - before, int64_t(50) * depth);
+  // far past column 80 every level is broken: an opening and a closing line
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2 * (depth + 1));
+  RepTag(v, BOTTOM);
 }
 
 TEST(Printer, QuotingRules) {
