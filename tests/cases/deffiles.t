@@ -192,3 +192,13 @@ show 1 : binary ;
 n
 --- stdout-py
 "kel> Input error in " + T + "/t/binary on line 2:\n\x01\udc80\udcff\n^\nDEF expected\nDo you wish to edit " + T + "/t/binary ? " + T + "/t/binary: no source definition\nEXIT>  ? : " + T + "/t/binary\n?\nkel> "
+
+=== a definition file whose path has 4095 characters is loaded; one of 4096 is refused
+--- file {d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/f
+DEF f AS /math/arith/add1;
+--- cwd {d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}
+--- stdin
+show 1 : f ;
+show 1 : fg ;
+--- stdout-py
+"kel> 2\nkel> " + "".join(T + ("/" + "d" * 254) * 16 + "/fg: " + m + "\n" for m in ("invalid name for function", "no source definition")) + "EXIT>  ? : " + T + ("/" + "d" * 254) * 16 + "/fg\n?\nkel> "

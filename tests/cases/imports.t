@@ -193,3 +193,16 @@ b"\x00\x01FROM\xff\xfe\n\x01\x02 IMPORT\n"
 --- stdin
 --- stdout-py raw
 "\nQuenbrix FP 0.3Input error in " + T + "/b/%IMPORT on line 2:\n\x01\x02 IMPORT\n\n^\nFROM expected\n\n\nkel> "
+
+=== an import file whose path has 4095 characters is read; one of 4096 is not
+--- file {d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{e248}/%IMPORT
+FROM /math/arith IMPORT add1;
+--- file {d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{e249}/%IMPORT
+FROM /math/arith IMPORT add1;
+--- file {d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{e249}/g
+DEF g AS add1;
+--- cwd {d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{e248}
+--- stdin-py
+"show 1 : add1 ;\nshow 1 : " + T + ("/" + "d" * 254) * 15 + "/" + "e" * 249 + "/g ;\n"
+--- stdout-py
+"kel> 2\nkel> " + T + ("/" + "d" * 254) * 15 + "/" + "e" * 249 + "/add1: no source definition\n |EXIT>  ? : " + T + ("/" + "d" * 254) * 15 + "/" + "e" * 249 + "/add1\nEXIT>  ? : " + T + ("/" + "d" * 254) * 15 + "/" + "e" * 249 + "/g\n?\nkel> "
