@@ -272,6 +272,13 @@ TEST(Logic, EqualObjects) {
   EXPECT_EQ(L("=", "<?,?>"), "t");
   EXPECT_EQ(L("=", "<abc,\"abc\">"), "t");
   EXPECT_EQ(L("=", "<abc,abd>"), "f");
+  // strings that differ only in the last character of a tail cell (a head
+  // cell holds 10 characters, a tail cell 12)
+  for (int at : {21, 33}) {
+    std::string a(at, 'a');
+    EXPECT_EQ(L("=", "<" + a + "b," + a + "c>"), "f") << at;
+    EXPECT_EQ(L("=", "<" + a + "b," + a + "b>"), "t") << at;
+  }
   EXPECT_EQ(L("=", "<1,\"1\">"), "f");
   EXPECT_EQ(L("~=", "<1,2>"), "t");
   EXPECT_EQ(L("~=", "<<a>,<a>>"), "f");
@@ -366,6 +373,9 @@ TEST(Logic, Ordering) {
   EXPECT_EQ(L("<=", "<3,2>"), "f");
   EXPECT_EQ(L("<", "<abc,abd>"), "t");
   EXPECT_EQ(L(">", "<abc,ab>"), "t");
+  // two equal strings, each relation
+  for (auto [name, want] : {std::pair{"<", "f"}, {">", "f"}, {"<=", "t"}, {">=", "t"}})
+    EXPECT_EQ(L(name, "<abc,abc>"), want) << name;
   EXPECT_EQ(L("<=", PairOf(Read("2"), Float(2.0))), "t");
   EXPECT_EQ(L("<", "<100000000,100000001>"), "t");
   EXPECT_EQ(L("<", PairOf(Float(100000000.0), Read("100000001"))), "f");

@@ -50,7 +50,7 @@ TEST(Reader, NumberTokens) {
       {"5.0", INT, "5"},     {"1e3", INT, "1000"},       {"1.000000001", INT, "1"},
       {"1e", INT, "1"},      {"3e+", INT, "3"},          {"5.e2", INT, "500"},
       {".5", FLOAT, "0.5"},  {"2.5", FLOAT, "2.5"},      {"2147483648", FLOAT, "2.14748e+09"},
-      {"1e10", FLOAT, "1e+10"}, {"0.00001", FLOAT, "1e-05"},
+      {"1e10", FLOAT, "1e+10"}, {"0.00001", FLOAT, "1e-05"}, {"1e-3", FLOAT, "0.001"},
       {"12abc", STRING, "\"12abc\""}, {"1-2", STRING, "\"1-2\""}, {"e5", STRING, "\"e5\""},
       {".", STRING, "\".\""}, {"-", STRING, "\"-\""},     {"inf", STRING, "inf"},
       {"nan", STRING, "nan"}, {"0x10", STRING, "\"0x10\""}, {"1e5x", STRING, "\"1e5x\""},
