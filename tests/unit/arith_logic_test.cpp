@@ -445,3 +445,27 @@ TEST(LogicDeathTest, EqualObjectsProbesTheStack) {
       },
       testing::ExitedWithCode(255), "Stack overflow");
 }
+
+// A primitive already running when an interrupt arrives meets its error in
+// silence: the value becomes bottom and nothing is printed.
+TEST(Errors, NoReportOnceInterrupted) {
+  struct Case {
+    Node* const& dir;
+    const char* name;
+    const char* obj;
+  } cases[] = {
+      {ArithDir, "+", "<1,a>"},
+      {LogicDir, "=", "<1,2,3>"},
+      {LogicDir, "<", "<t,a>"},
+  };
+  for (auto& c : cases) {
+    InterruptCount = 1;
+    std::string out;
+    std::string result = Call(c.dir, c.name, Read(c.obj), &out);
+    InterruptCount = 0;
+    EXPECT_EQ(result, "?") << c.name;
+    EXPECT_EQ(out, "") << c.name;
+    // and the same error is reported when no interrupt is pending
+    EXPECT_NE(Report(c.dir, c.name, c.obj), "") << c.name;
+  }
+}
