@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 
 #include "defs/files.h"
 #include "defs/formprint.h"
@@ -25,6 +26,7 @@
 #include "interp/errors.h"
 #include "interp/stack.h"
 #include "storage/ceiling.h"
+#include "storage/strings.h"
 #include "tree/node.h"
 
 namespace {
@@ -132,6 +134,36 @@ void DropDefinitions(Node* dir) {
   }
 }
 
+// The nodes the start made: every other one is an input's, and goes back to
+// the pool after it, so that the tree, and the time a lookup takes, stay as
+// they were at the start however long the run.
+std::unordered_set<Node*>& Baseline() {
+  static auto* nodes = new std::unordered_set<Node*>;
+  return *nodes;
+}
+
+void RecordBaseline(Node* dir) {
+  for (Node* c = dir->Children; c; c = c->Next) {
+    Baseline().insert(c);
+    if (c->Type == NodeDir) RecordBaseline(c);
+  }
+}
+
+// Gives the nodes below dir that an input made back to the pool, the way a
+// directory's import nodes are given back: as imports, by FlushDir. Nothing
+// refers to them once the definitions are dropped.
+void ForgetNewNodes(Node* dir) {
+  bool any = false;
+  for (Node* c = dir->Children; c; c = c->Next) {
+    if (c->Type == NodeDir) ForgetNewNodes(c);
+    if (Baseline().count(c)) continue;
+    if (c->Type == NodeFunc) RepTag(c->Def, BOTTOM);
+    c->Type = NodeImport;
+    any = true;
+  }
+  if (any) FlushDir(dir);
+}
+
 // Recycles the import cells of every directory below dir, definitions gone.
 void FlushAll(Node* dir) {
   FlushDir(dir);
@@ -149,6 +181,7 @@ void InitWorld() {
   strcpy(EditorPath, "/bin/true");
   strcpy(DirProgram, "/bin/true");
   ScratchNode = CurrentDir;
+  RecordBaseline(RootNode);
 }
 
 void ResetWorld() {
@@ -163,11 +196,15 @@ void ResetWorld() {
   ForgetDirCache();
   CurrentDir = ScratchNode;
   DropDefinitions(RootNode);
+  ForgetNewNodes(RootNode);
   FlushAll(RootNode);
   ErrorFlag = 0;
-  for (Node* c = ScratchNode->Children; c; c = c->Next)
-    if (c->Type == NodeDir) ReadImports(c);
+  // Only the fixture directories have import files of their own: the
+  // directories inputs make below the scratch one need not be read again.
   ReadImports(ScratchNode);
+  StrCell* lib = MakeString("lib");
+  if (Node* n = FindChild(ScratchNode, lib); n && n->Type == NodeDir) ReadImports(n);
+  DelSPtr(lib);
   ErrorFlag = 0;
 }
 
