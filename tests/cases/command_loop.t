@@ -62,7 +62,7 @@ kel>
 --- file victim
 keep me
 --- stdin-py
-"show 1 : /sys/id ;" + " " * 236 + "rm victim\n" + "show 2 : /sys/id ; (*" + " " * 600 + "*) rm victim\n" + "show 3 : /sys/id ;" + " " * 236 + "\n" + "show 4 : /sys/id ;\n"
+"show 1 : /sys/id ;" + " " * 236 + "rm victim\n" + "show 2 : /sys/id ; (*" + " " * 600 + "rm victim *)\n" + "show 3 : /sys/id ;" + " " * 236 + "\n" + "show 4 : /sys/id ;\n"
 --- stdout
 kel> 1
 kel> 2
