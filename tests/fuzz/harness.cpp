@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <ftw.h>
@@ -98,11 +99,26 @@ void WriteFile(const std::string& path, const void* data, size_t size) {
   fclose(f);
 }
 
+// Removes the scratch directories of runs that ended without their exit
+// handlers (a crash, a job of -fork killed): they are named by their pid.
+void RemoveStale(const std::string& base) {
+  DIR* d = opendir(base.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    long pid = 0;
+    if (sscanf(e->d_name, "kelfuzz.%ld.", &pid) != 1 || pid <= 0) continue;
+    if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    nftw((base + "/" + e->d_name).c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  }
+  closedir(d);
+}
+
 void MakeScratch() {
   // In memory where there is a memory file system: inputs write files.
   const char* tmp = getenv("TMPDIR");
   const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
-  std::string templ = std::string(base) + "/kelfuzz.XXXXXX";
+  RemoveStale(base);
+  std::string templ = std::string(base) + "/kelfuzz." + std::to_string(getpid()) + ".XXXXXX";
   if (!mkdtemp(templ.data())) {
     perror("mkdtemp");
     abort();
