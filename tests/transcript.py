@@ -31,6 +31,8 @@ A case file holds one or more cases. Each case starts with a line
   --- output PATH     standard output goes to this file (such as /dev/full)
                       instead of being compared
 
+In a section's PATH, {cN} stands for the character c written N times, for
+paths too long to spell out: --- cwd {d254}/{d254} is two names of 254 d's.
 A section's text runs to the next "---" or "===" line; trailing empty lines
 are dropped. The text of stdout and after sections has no final line feed,
 so that output ending in a prompt can be written; write {NL} to expect one.
@@ -44,6 +46,7 @@ import difflib
 import os
 import random
 import resource
+import re
 import shutil
 import signal
 import string
@@ -92,6 +95,23 @@ def expand(text, tdir):
     return text.replace("$T", tdir).replace("$N", os.path.basename(tdir)).replace("{TAB}", "\t").replace("{NL}", "\n")
 
 
+def expand_path(arg, tdir):
+    return re.sub(r"\{(.)(\d+)\}", lambda m: m.group(1) * int(m.group(2)), expand(arg, tdir))
+
+
+def write_fixture(target, data):
+    # Opened in its directory, so that a name may end a path longer than the
+    # host takes whole.
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    dirfd = os.open(os.path.dirname(target), os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        fd = os.open(os.path.basename(target), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644, dir_fd=dirfd)
+    finally:
+        os.close(dirfd)
+    with os.fdopen(fd, "wb") as f:
+        f.write(data)
+
+
 def run_case(binary, case):
     # Letters only, so that the directory's names print unquoted.
     while True:
@@ -119,24 +139,20 @@ def prepare(case, tdir):
     expect = {"stdout": None, "stderr": ""}
     raw_stdout, checks, steps, limits, output, args = False, [], [], [], None, []
     for kind, arg, text in case["sections"]:
-        arg = expand(arg, tdir)
+        arg = expand_path(arg, tdir)
         text = text.rstrip("\n")
         if kind not in TRIMMED and text:
             text += "\n"
         text = expand(text, tdir)
         if kind in ("file", "exec"):
             target = os.path.join(tdir, arg)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            with open(target, "w", encoding="utf-8") as f:
-                f.write(text)
+            write_fixture(target, text.encode("utf-8"))
             if kind == "exec":
                 os.chmod(target, 0o755)
         elif kind == "file-py":
             target = os.path.join(tdir, arg)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
             data = eval(text, {"T": tdir})
-            with open(target, "wb") as f:
-                f.write(data if isinstance(data, bytes) else data.encode())
+            write_fixture(target, data if isinstance(data, bytes) else data.encode())
         elif kind == "copy":
             src, dest = arg.split(" ", 1)
             shutil.copytree(os.path.join(REPO, src), os.path.join(tdir, dest))

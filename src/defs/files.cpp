@@ -11,6 +11,7 @@
 #include "defs/parser.h"
 #include "defs/paths.h"
 #include "interp/console.h"
+#include "interp/commands.h"
 #include "interp/errors.h"
 #include "interp/exec.h"
 #include "storage/faults.h"
@@ -200,6 +201,8 @@ bool ParseDefFile(FILE* file, Node* fn) {
 
 // Asks whether to edit; true for y, false for n or the end of input.
 bool WantsEdit(const char* path) {
+  // The answer is the next line typed, never the tail of a long command line.
+  DiscardLine(CmdStream);
   printf("Do you wish to edit %s ? ", path);
   // A batch run has nobody to ask: the answer is no, and nothing is read.
   if (Unattended) {

@@ -77,7 +77,14 @@ void PrintObject(const Val* v) {
   }
 }
 
+namespace {
+int64_t WidthSteps = 0;
+}  // namespace
+
+int64_t ObjectWidthSteps() { return WidthSteps; }
+
 int16_t ObjectWidth(const Val* v, int16_t limit) {
+  WidthSteps++;
   if (!v) return 6;
   switch (v->Tag) {
     case BOTTOM:
@@ -93,7 +100,9 @@ int16_t ObjectWidth(const Val* v, int16_t limit) {
       int32_t w = 2;
       for (ListCell* c = v->List; c; c = c->Next) {
         if (w > limit) return int16_t(w);
-        w += ObjectWidth(&c->Val, limit) + 1;
+        // The element only matters up to the room left: past it, this total
+        // passes the limit whatever the rest of the element holds.
+        w += ObjectWidth(&c->Val, int16_t(limit - w - 1)) + 1;
       }
       return int16_t(w > 32767 ? 32767 : w);
     }

@@ -13,6 +13,8 @@ void PrintList(ListCell* p);
 void PrintStr(StrCell* s);
 char QuoteFor(StrCell* s);
 int16_t ObjectWidth(const Val* v, int16_t limit);
+// The number of ObjectWidth calls so far, for tests.
+int64_t ObjectWidthSteps();
 void Indent(int16_t n);
 
 inline void PrintObject(const Val& v) { PrintObject(&v); }

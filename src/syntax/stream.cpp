@@ -3,6 +3,8 @@
 #include <cstring>
 
 void OpenStream(InStream& s, Node* dir, FILE* file) {
+  if (s.File == file) DiscardLine(s);
+  s.MidLine = false;
   s.File = file;
   s.Dir = dir;
   s.Line = 0;
@@ -14,15 +16,39 @@ FILE* CommandInput = stdin;
 
 bool ReadsConsole(const InStream& s) { return s.File == CommandInput; }
 
+namespace {
+// Reads one piece of a line into Buf: up to and including its line feed, at
+// most LineLimit - 1 bytes. Returns the number of bytes read, 0 at the end.
+int ReadPiece(InStream& s) {
+  int n = 0, c = 0;
+  while (n < LineLimit - 1 && (c = getc(s.File)) != EOF) {
+    s.Buf[n++] = char(c);
+    if (c == '\n') break;
+  }
+  s.Buf[n] = 0;
+  s.MidLine = n == LineLimit - 1 && c != '\n';
+  return n;
+}
+}  // namespace
+
+void DiscardLine(InStream& s) {
+  if (!s.File || !s.MidLine) return;
+  int c;
+  while ((c = getc(s.File)) != EOF && c != '\n') {
+  }
+  s.MidLine = false;
+}
+
 void FillLine(InStream& s) {
   while (s.Pos >= s.End) {
     s.Pos = s.Buf;
-    if (!s.File || !fgets(s.Buf, LineLimit, s.File)) {
+    if (!s.File || ReadPiece(s) == 0) {
       s.Buf[0] = 0;
       s.End = s.Buf + 1;
       return;
     }
     s.Line++;
+    // A NUL byte ends the text; an empty text makes it read the next piece.
     s.End = s.Buf + strlen(s.Buf);
   }
 }

@@ -14,14 +14,21 @@ struct InStream {
   int16_t Line;
   Node* Dir;
   StrCell* Name;
-  FILE* File;
+  FILE* File = nullptr;
   char Buf[256];
+  // The last piece read stopped before the end of its physical line.
+  bool MidLine = false;
 };
 
 constexpr int LineLimit = 255;  // bytes per read, terminator included
 
+// Opening a stream again on the file it reads drops the rest of the
+// physical line it stood in, however long.
 void OpenStream(InStream& s, Node* dir, FILE* file);
 void FillLine(InStream& s);
+// Reads the file on to the end of the physical line whose piece is in the
+// buffer, so that no later read sees its tail.
+void DiscardLine(InStream& s);
 void SkipBlanks(InStream& s);
 int MatchWord(InStream& s, const char* w);
 

@@ -81,3 +81,32 @@ kel> <1,2>
 kel> 
 --- stderr
 {NL}INTERNAL ERROR (FF_Each: Funs not a singleton)
+
+=== def works on its own copy: the stored definition keeps its bound names
+# A name is bound in place when it is first applied, and printed unquoted from
+# then on; def must not unbind the stored one.
+--- file u/fe
+DEF fe AS EACH /math/arith/+ END;
+--- cwd u
+--- stdin
+trace on fe ;
+show <<1,2>> : fe ;
+show <tmp,$N,u,fe> : /sys/def ;
+show <<1,2>> : fe ;
+--- stdout
+kel> kel> ENTER> <<1,2>> : $T/u/fe
+ |ENTER> <<1,2>> : EACH /math/arith/"+" END
+ | |ENTER> <1,2> : /math/arith/+
+ | |EXIT>  3 : /math/arith/+
+ |EXIT>  <3> : EACH /math/arith/+ END
+EXIT>  <3> : $T/u/fe
+<3>
+kel> <<sys,each>,<math,arith,"+">>
+kel> ENTER> <<1,2>> : $T/u/fe
+ |ENTER> <<1,2>> : EACH /math/arith/+ END
+ | |ENTER> <1,2> : /math/arith/+
+ | |EXIT>  3 : /math/arith/+
+ |EXIT>  <3> : EACH /math/arith/+ END
+EXIT>  <3> : $T/u/fe
+<3>
+kel> 

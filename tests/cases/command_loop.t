@@ -57,3 +57,23 @@ show <1,2> : /math/arith/+ ; show 3 : /math/arith/add1 ;
 --- stdout
 kel> 3
 kel> 
+
+=== the tail of a long line is dropped however long, in a comment or not
+--- file victim
+keep me
+--- stdin-py
+"show 1 : /sys/id ;" + " " * 236 + "rm victim\n" + "show 2 : /sys/id ; (*" + " " * 600 + "rm victim *)\n" + "show 3 : /sys/id ;" + " " * 236 + "\n" + "show 4 : /sys/id ;\n"
+--- stdout
+kel> 1
+kel> 2
+kel> 3
+kel> 4
+kel> 
+--- after victim
+keep me
+
+=== a command may still run over pieces and lines; errors count every piece
+--- stdin-py
+"show <" + " " * 300 + "1,\n2> : /sys/id ;\n" + "show " + " " * 260 + "<1 : /sys/id ;\n"
+--- stdout-py
+"kel> <1,2>\nkel> Input error on line 2:\n" + " " * 11 + "<1 : /sys/id ;\n\n\t      ^\nobject expected\nEXIT>  ? : /sys/id\n?\nkel> "

@@ -83,6 +83,29 @@ kel>
 --- after log
 edit f in $T/a
 
+=== the answer is the next line, not the tail of a long command line; only its first character counts
+--- exec ed.sh
+#!/bin/sh
+echo "edit $1" >> $T/log
+--- file a/f
+DEF f AS EACH ;
+--- env EDITOR=$T/ed.sh
+--- cwd a
+--- stdin-py
+"show 1 : f ;" + " " * 260 + "y\n" + "n" + "y" * 300 + "\n" + "show 7 : /sys/id ;\n"
+--- stdout
+kel> Input error in $T/a/f on line 1:
+DEF f AS EACH ;
+
+{TAB}      ^
+path expected
+Do you wish to edit $T/a/f ? $T/a/f: no source definition
+EXIT>  ? : $T/a/f
+?
+kel> 7
+kel> 
+--- gone log
+
 === a long name lives in the file of its first 8 characters, which must name it in full
 --- file d/verylong
 DEF verylongname AS /math/arith/sub1;
@@ -169,3 +192,13 @@ show 1 : binary ;
 n
 --- stdout-py
 "kel> Input error in " + T + "/t/binary on line 2:\n\x01\udc80\udcff\n^\nDEF expected\nDo you wish to edit " + T + "/t/binary ? " + T + "/t/binary: no source definition\nEXIT>  ? : " + T + "/t/binary\n?\nkel> "
+
+=== a definition file whose path has 4095 characters is loaded; one of 4096 is refused
+--- file {d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/f
+DEF f AS /math/arith/add1;
+--- cwd {d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}
+--- stdin
+show 1 : f ;
+show 1 : fg ;
+--- stdout-py
+"kel> 2\nkel> " + "".join(T + ("/" + "d" * 254) * 16 + "/fg: " + m + "\n" for m in ("invalid name for function", "no source definition")) + "EXIT>  ? : " + T + ("/" + "d" * 254) * 16 + "/fg\n?\nkel> "

@@ -118,6 +118,24 @@ kel> kel> kel>
 [-u][NONE][$(touch_x)][%IMPORT]
 --- gone w/touch_x
 
+=== an editor named without a slash is found on PATH
+--- exec bin/myed
+#!/bin/sh
+echo "edit $1 in $(pwd)" >> $T/log
+printf 'DEF %s AS /math/arith/add1;\n' "$1" > "$1"
+--- env EDITOR=myed
+--- env PATH=$T/bin:/usr/bin:/bin
+--- dir w
+--- cwd w
+--- stdin
+ed newf
+show 1 : newf ;
+--- stdout
+kel> kel> 2
+kel> 
+--- after log
+edit newf in $T/w
+
 === an editor that fails is reported; it is run directly, never through a shell
 --- exec ed.sh
 #!/bin/sh

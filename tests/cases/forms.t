@@ -20,6 +20,7 @@ show 200 : WHILE [id, #100] | < DO [id, id] | + END ;
 show ? : #7 ;
 show <<a,1>,<b,2>> : ^b ;
 show <<2.0,two>,<1,one>> : ^2 ;
+show <<a,1>,<b,2>,<a,3>> : ^a ;
 show <x,y,z> : [1, 1r, 2r, 3] ;
 show <1,2> : @here | + | @sum ;
 show 1 : add1 | add1 | add1 ;
@@ -39,11 +40,35 @@ kel> 200
 kel> 7
 kel> 2
 kel> two
+kel> 1
 kel> <x,z,y,z>
 kel> here: <1,2>
 sum: 3
 3
 kel> 4
+kel> 
+
+=== a construction with one bottom element is bottom, and applies nothing after it
+--- copy library lib
+--- cwd lib
+--- stdin
+show <1,a> : [1, 2 | add1] ;
+show <1,a> : [2 | add1, @later] ;
+--- stdout
+kel> 
+/math/arith/add1: not a number
+a
+ | |EXIT>  ? : /math/arith/add1
+ |EXIT>  ? : 2|/math/arith/add1
+EXIT>  ? : [1,..|..]
+?
+kel> 
+/math/arith/add1: not a number
+a
+ | |EXIT>  ? : /math/arith/add1
+ |EXIT>  ? : 2|/math/arith/add1
+EXIT>  ? : [..|..,@later]
+?
 kel> 
 
 === form errors name the form in source syntax and the value found wrong

@@ -223,3 +223,37 @@ EXIT>  ? : $T/u/add1
 kel> 
 --- gone u/%IMPORT
 --- gone v/usea
+
+=== an import file whose path has 4095 characters is read; one of 4096 is not
+--- file {d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{e248}/%IMPORT
+FROM /math/arith IMPORT add1;
+--- file {d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{e249}/%IMPORT
+FROM /math/arith IMPORT add1;
+--- file {d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{e249}/g
+DEF g AS add1;
+--- cwd {d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{d254}/{e248}
+--- stdin-py
+"show 1 : add1 ;\nshow 1 : " + T + ("/" + "d" * 254) * 15 + "/" + "e" * 249 + "/g ;\n"
+--- stdout-py
+"kel> 2\nkel> " + T + ("/" + "d" * 254) * 15 + "/" + "e" * 249 + "/add1: no source definition\n |EXIT>  ? : " + T + ("/" + "d" * 254) * 15 + "/" + "e" * 249 + "/add1\nEXIT>  ? : " + T + ("/" + "d" * 254) * 15 + "/" + "e" * 249 + "/g\n?\nkel> "
+
+=== a new function made from a recycled import cell starts untraced
+# add1 is traced, then becomes an import, then its cell is recycled by the
+# removal of the import file; h is the next node made.
+--- exec ed.sh
+#!/bin/sh
+printf 'FROM /math/arith IMPORT add1;\n' > %IMPORT
+--- file u/h
+DEF h AS /math/arith/sub1;
+--- env EDITOR=$T/ed.sh
+--- cwd u
+--- stdin
+trace on add1 ;
+ed %IMPORT
+show 1 : add1 ;
+rm %IMPORT
+show 1 : h ;
+--- stdout
+kel> kel> kel> 2
+kel> kel> 0
+kel> 

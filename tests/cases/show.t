@@ -31,6 +31,13 @@ x
 kel> ';' expected
 kel> 
 
+=== end of input before the semicolon reports it; nothing is applied
+--- stdin
+show <1,2> : /math/arith/+ (* no semicolon *)
+--- stdout
+kel> ';' expected
+kel> 
+
 === show goes on after a failed object read
 --- stdin
 show <1,,2> : /math/arith/add1 ;

@@ -272,6 +272,13 @@ TEST(Logic, EqualObjects) {
   EXPECT_EQ(L("=", "<?,?>"), "t");
   EXPECT_EQ(L("=", "<abc,\"abc\">"), "t");
   EXPECT_EQ(L("=", "<abc,abd>"), "f");
+  // strings that differ only in the last character of a tail cell (a head
+  // cell holds 10 characters, a tail cell 12)
+  for (int at : {21, 33}) {
+    std::string a(at, 'a');
+    EXPECT_EQ(L("=", "<" + a + "b," + a + "c>"), "f") << at;
+    EXPECT_EQ(L("=", "<" + a + "b," + a + "b>"), "t") << at;
+  }
   EXPECT_EQ(L("=", "<1,\"1\">"), "f");
   EXPECT_EQ(L("~=", "<1,2>"), "t");
   EXPECT_EQ(L("~=", "<<a>,<a>>"), "f");
@@ -366,6 +373,9 @@ TEST(Logic, Ordering) {
   EXPECT_EQ(L("<=", "<3,2>"), "f");
   EXPECT_EQ(L("<", "<abc,abd>"), "t");
   EXPECT_EQ(L(">", "<abc,ab>"), "t");
+  // two equal strings, each relation
+  for (auto [name, want] : {std::pair{"<", "f"}, {">", "f"}, {"<=", "t"}, {">=", "t"}})
+    EXPECT_EQ(L(name, "<abc,abc>"), want) << name;
   EXPECT_EQ(L("<=", PairOf(Read("2"), Float(2.0))), "t");
   EXPECT_EQ(L("<", "<100000000,100000001>"), "t");
   EXPECT_EQ(L("<", PairOf(Float(100000000.0), Read("100000001"))), "f");
@@ -434,4 +444,28 @@ TEST(LogicDeathTest, EqualObjectsProbesTheStack) {
         _exit(0);
       },
       testing::ExitedWithCode(255), "Stack overflow");
+}
+
+// A primitive already running when an interrupt arrives meets its error in
+// silence: the value becomes bottom and nothing is printed.
+TEST(Errors, NoReportOnceInterrupted) {
+  struct Case {
+    Node* const& dir;
+    const char* name;
+    const char* obj;
+  } cases[] = {
+      {ArithDir, "+", "<1,a>"},
+      {LogicDir, "=", "<1,2,3>"},
+      {LogicDir, "<", "<t,a>"},
+  };
+  for (auto& c : cases) {
+    InterruptCount = 1;
+    std::string out;
+    std::string result = Call(c.dir, c.name, Read(c.obj), &out);
+    InterruptCount = 0;
+    EXPECT_EQ(result, "?") << c.name;
+    EXPECT_EQ(out, "") << c.name;
+    // and the same error is reported when no interrupt is pending
+    EXPECT_NE(Report(c.dir, c.name, c.obj), "") << c.name;
+  }
 }

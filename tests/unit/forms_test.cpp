@@ -60,3 +60,20 @@ TEST(FormsOutOfCells, EachStopsAtOnce) {
     ErrorFlag = 0;
   }
 }
+
+// A predicate that answers with no boolean part way through: FILTER gives
+// back the cells of what it had kept so far.
+TEST(Forms, FilterReleasesWhatItKeptWhenThePredicateFails) {
+  InitTestWorld();
+  ListCell* warm = nullptr;  // enough free cells that no page is made below
+  NewCells(&warm, 64);
+  DelLPtr(warm);
+  int64_t before = FreeListCount();
+  Val x = Read("<t,t,t,5,t>", false);
+  Val f = Read("FILTER /sys/id END", true);
+  std::string out = CaptureStdout([&] { Apply(x, f); });
+  EXPECT_EQ(x.Tag, BOTTOM);
+  EXPECT_NE(out.find("non-boolean predicate\n5\n"), std::string::npos) << out;
+  RepTag(f, BOTTOM);
+  EXPECT_EQ(FreeListCount(), before);
+}

@@ -1,6 +1,8 @@
 // The object reader and the object printer, on in-memory text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "interp/errors.h"
 #include "storage/strings.h"
 #include "syntax/printer.h"
@@ -48,7 +50,7 @@ TEST(Reader, NumberTokens) {
       {"5.0", INT, "5"},     {"1e3", INT, "1000"},       {"1.000000001", INT, "1"},
       {"1e", INT, "1"},      {"3e+", INT, "3"},          {"5.e2", INT, "500"},
       {".5", FLOAT, "0.5"},  {"2.5", FLOAT, "2.5"},      {"2147483648", FLOAT, "2.14748e+09"},
-      {"1e10", FLOAT, "1e+10"}, {"0.00001", FLOAT, "1e-05"},
+      {"1e10", FLOAT, "1e+10"}, {"0.00001", FLOAT, "1e-05"}, {"1e-3", FLOAT, "0.001"},
       {"12abc", STRING, "\"12abc\""}, {"1-2", STRING, "\"1-2\""}, {"e5", STRING, "\"e5\""},
       {".", STRING, "\".\""}, {"-", STRING, "\"-\""},     {"inf", STRING, "inf"},
       {"nan", STRING, "nan"}, {"0x10", STRING, "\"0x10\""}, {"1e5x", STRING, "\"1e5x\""},
@@ -137,6 +139,12 @@ TEST(Printer, LayoutBreaksAtTheWidthEstimate) {
             "<\n   1\n   2\n   3\n   4\n   5\n   6\n   7\n   8\n   9\n>\n");
   EXPECT_EQ(Shown("<>", 78), "\t\t\t\t\t\t\t\t\t      <>\n");
   EXPECT_EQ(Shown("<>", 79), "\t\t\t\t\t\t\t\t\t       <\n\t\t\t\t\t\t\t\t\t       >\n");
+  // an estimate of exactly 80 fits; one more column, or one more element
+  // after the total has reached 80, does not
+  std::string a75(75, 'a'), a76(76, 'a');
+  EXPECT_EQ(Shown("<" + a75 + ">", 0), "<" + a75 + ">\n");
+  EXPECT_EQ(Shown("<" + a76 + ">", 0), "<\n   " + a76 + "\n>\n");
+  EXPECT_EQ(Shown("<" + a75 + " ?>", 0), "<\n   " + a75 + "\n   ?\n>\n");
   // an element that does not fit at its own column is broken too
   EXPECT_EQ(Shown("<<1 2 3 4 5 6 7 8 9> x>", 3),
             "   <\n"
@@ -145,6 +153,41 @@ TEST(Printer, LayoutBreaksAtTheWidthEstimate) {
             "      >\n"
             "      x\n"
             "   >\n");
+}
+
+namespace {
+// <<<...<>...>>> nested `depth` levels deep.
+Val Nested(int depth) {
+  Val v;
+  RepTag(v, LIST);
+  v.List = nullptr;
+  for (int i = 0; i < depth; i++) {
+    ListCell* c = nullptr;
+    NewCells(&c, 1);
+    c->Val = v;
+    v = Val();
+    v.Tag = LIST;
+    v.List = c;
+  }
+  return v;
+}
+}  // namespace
+
+// The estimate stops descending once the room is used up, so the layout of
+// a deep object costs steps in proportion to its size, not its size squared.
+TEST(Printer, DeepObjectsAreMeasuredInLinearSteps) {
+  World w;
+  const int depth = 3000;
+  Val v = Nested(depth);
+  int64_t before = ObjectWidthSteps();
+  EXPECT_GT(ObjectWidth(&v, 80), 80);
+  EXPECT_LE(ObjectWidthSteps() - before, 50);
+  before = ObjectWidthSteps();
+  std::string out = CaptureStdout([&] { ShowObject(&v, 0); });
+  EXPECT_LE(ObjectWidthSteps() - before, int64_t(50) * depth);
+  // far past column 80 every level is broken: an opening and a closing line
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2 * (depth + 1));
+  RepTag(v, BOTTOM);
 }
 
 TEST(Printer, QuotingRules) {
@@ -189,4 +232,39 @@ TEST(Printer, NothingAfterTheSecondInterrupt) {
   });
   InterruptCount = 0;
   EXPECT_EQ(out, "");
+}
+
+// Reopening the stream on the file it reads drops the rest of the physical
+// line the last piece came from, and nothing of the next line.
+TEST(Stream, ReopeningDropsTheRestOfTheLine) {
+  struct Case {
+    std::string first;  // the line the stream stands in
+    const char* why;
+  } cases[] = {
+      {"show 1 ;" + std::string(300, ' ') + "rm victim\n", "tail past one piece"},
+      {std::string(254, 'x') + "\n", "line feed alone in the next piece"},
+      {"ab" + std::string(1, '\0') + std::string(600, ' ') + "rm victim\n", "NUL inside the line"},
+      {"short line\n", "whole line in one piece"},
+  };
+  for (auto& c : cases) {
+    TextStream t(c.first + "next\n");
+    EXPECT_EQ(CurChar(t.S), c.first[0]) << c.why;
+    OpenStream(t.S, nullptr, t.File);
+    FillLine(t.S);
+    EXPECT_STREQ(t.S.Buf, "next\n") << c.why;
+    EXPECT_EQ(t.S.Line, 1) << c.why;
+  }
+}
+
+TEST(Stream, OpeningAnotherFileLeavesTheFirstAlone) {
+  TextStream a(std::string(300, 'a') + "\nsecond\n");
+  TextStream b("other\n");
+  FillLine(a.S);
+  InStream s = a.S;
+  OpenStream(s, nullptr, b.File);
+  FillLine(s);
+  EXPECT_STREQ(s.Buf, "other\n");
+  a.S.Pos = a.S.End;  // the first file still holds the rest of its line
+  FillLine(a.S);
+  EXPECT_EQ(std::string(a.S.Buf), std::string(46, 'a') + "\n");
 }
