@@ -8,7 +8,8 @@
 namespace {
 int64_t Used = 0;
 int64_t Ceiling = -1;
-// Pages are never given back; the list keeps them reachable for leak checkers.
+// Pages allocated here (the node pages) are never given back; the list keeps
+// them reachable for leak checkers.
 std::vector<void*>& Pages() {
   static std::vector<void*>* pages = new std::vector<void*>;
   return *pages;
@@ -31,12 +32,18 @@ void SetPoolCeiling(int64_t bytes) { Ceiling = bytes < 0 ? DefaultCeiling() : by
 
 int64_t PoolBytesUsed() { return Used; }
 
+bool ChargePoolPage(int64_t bytes) {
+  if (Used + bytes > PoolCeiling()) return false;
+  Used += bytes;
+  return true;
+}
+
+void RefundPoolBytes(int64_t bytes) { Used -= bytes; }
+
 void* AllocPoolPage(size_t bytes) {
-  if (Used + int64_t(bytes) > PoolCeiling()) return nullptr;
+  if (!ChargePoolPage(int64_t(bytes))) return nullptr;
   void* p = std::malloc(bytes);
-  if (p) {
-    Used += int64_t(bytes);
-    Pages().push_back(p);
-  }
+  if (p) Pages().push_back(p);
+  else RefundPoolBytes(int64_t(bytes));
   return p;
 }

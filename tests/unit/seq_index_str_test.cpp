@@ -513,34 +513,43 @@ TEST(StringPrims, ImplodeOfExplodeGivesEveryByteBack) {
 
 // With no list cell to be had, each primitive leaves a valid object: the
 // argument as it was, or the empty sequence where the result was begun.
+// takel and dropr keep a private sequence's own cells and need none, so
+// they are given a sequence held elsewhere too.
 TEST(SeqPrims, OutOfCellsLeavesAValidObject) {
   struct {
     const char* prim;
     const char* arg;
+    bool held;
+    bool ran;  // the result needed no cell
     const char* left;
   } cases[] = {
-      {"iota", "5", "<>"},
-      {"takel", "<<a b c> 2>", "<>"},
-      {"dropr", "<<a b c> 1>", "<>"},
-      {"repeat", "<x 3>", "<>"},
-      {"trans", "<<1 2> <3 4>>", "<>"},
-      {"explode", "abc", "abc"},
-      {"distl", "<0 <1 2>>", "<0,<1,2>>"},
-      {"distr", "<<1 2> 0>", "<<1,2>,0>"},
+      {"iota", "5", false, false, "<>"},
+      {"takel", "<<a b c> 2>", true, false, "<>"},
+      {"dropr", "<<a b c> 1>", true, false, "<>"},
+      {"takel", "<<a b c> 2>", false, true, "<a,b>"},
+      {"dropr", "<<a b c> 1>", false, true, "<a,b>"},
+      {"repeat", "<x 3>", false, false, "<>"},
+      {"trans", "<<1 2> <3 4>>", false, false, "<>"},
+      {"explode", "abc", false, false, "abc"},
+      {"distl", "<0 <1 2>>", false, false, "<0,<1,2>>"},
+      {"distr", "<<1 2> 0>", false, false, "<<1,2>,0>"},
   };
   for (auto& c : cases) {
     Val arg = Read(c.arg);
+    Held held;
+    if (c.held) held.Hold(arg);
     Sys(c.prim);
     ListCell* all = nullptr;
     NewCells(&all, int32_t(FreeListCount()));
     SetPoolCeiling(PoolBytesUsed());
     std::string out = Call(c.prim, arg);
     SetPoolCeiling(-1);
-    EXPECT_EQ(out, "NO MORE LIST CELLS LEFT\n") << c.prim;
-    EXPECT_EQ(ErrorFlag, ErrListCells) << c.prim;
+    EXPECT_EQ(out, c.ran ? "" : "NO MORE LIST CELLS LEFT\n") << c.prim;
+    EXPECT_EQ(ErrorFlag, c.ran ? 0 : ErrListCells) << c.prim;
     ErrorFlag = 0;
     EXPECT_EQ(Print(arg), c.left) << c.prim;
     RepTag(arg, BOTTOM);
+    held.Release();
     DelLPtr(all);
   }
 }

@@ -1,0 +1,75 @@
+// The memory behind the list-cell and string-cell pools. Cells are carved
+// from chunks mapped from the system: a page is the next stretch of the
+// newest chunk, counted against the pool ceiling, and its cells are handed
+// out by bumping a pointer. Released cells go to the owner's free list. When
+// a command ends with most cells free, chunks whose cells are all free are
+// taken off the free list and given back to the system. This unit owns the
+// chunks; each owner keeps its free list and its cells' layout.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr int64_t PoolChunkBytes = int64_t(1) << 20;
+
+struct PoolChunk {
+  char* Base;
+  int64_t Carved;  // bytes made into pages so far
+  int64_t Free;    // free cells, counted while chunks are given back
+};
+
+struct CellPool {
+  int64_t CellBytes;
+  int64_t PageCells;
+  // Puts the fresh cells [from, to) on the owner's free list; used when the
+  // newest chunk is full and a new one is started.
+  void (*Spill)(char* from, char* to);
+  char* Bump = nullptr;  // the next fresh cell
+  char* End = nullptr;   // the end of the fresh cells
+  int64_t Cells = 0;     // cells carved and still mapped
+  int64_t InUse = 0;     // cells handed out and not yet released
+  int64_t PagesMade = 0;
+  int64_t ChunksReturned = 0;
+  std::vector<PoolChunk> Chunks{};  // sorted by address
+  size_t Hint = 0;                // the chunk found last
+};
+
+// Adds one page of fresh cells; false when the ceiling or the system
+// refuses it.
+bool AddPoolPage(CellPool& pool);
+
+inline int64_t PoolFreeCells(const CellPool& pool) { return pool.Cells - pool.InUse; }
+
+// True when the cell lies in a chunk that is still mapped.
+bool PoolHolds(const CellPool& pool, const void* cell);
+
+// Whether giving chunks back is worth a walk of the free list: many free
+// bytes, and most of the pool free.
+bool PoolWorthReturning(const CellPool& pool);
+
+// Giving chunks back, for an owner whose free cells link through Next:
+// count the free cells of each chunk, drop the cells of wholly free chunks
+// from the free list, then unmap those chunks. Returns the chunks given back.
+// The fresh cells not yet handed out count as free.
+void ClearChunkCounts(CellPool& pool);
+void CountFreeCell(CellPool& pool, const void* cell);
+// Marks the wholly free chunks; false when there is none.
+bool MarkFreeChunks(CellPool& pool);
+bool InMarkedChunk(CellPool& pool, const void* cell);
+int64_t UnmapMarkedChunks(CellPool& pool);
+
+template <typename Cell>
+int64_t ReturnFreeChunks(CellPool& pool, Cell*& freeList) {
+  if (!PoolWorthReturning(pool)) return 0;
+  ClearChunkCounts(pool);
+  for (Cell* c = freeList; c; c = c->Next) CountFreeCell(pool, c);
+  if (!MarkFreeChunks(pool)) return 0;
+  Cell** slot = &freeList;
+  for (Cell* c = freeList; c; c = c->Next)
+    if (!InMarkedChunk(pool, c)) {
+      *slot = c;
+      slot = &c->Next;
+    }
+  *slot = nullptr;
+  return UnmapMarkedChunks(pool);
+}
