@@ -6,6 +6,7 @@
 #include "defs/files.h"
 #include "interp/errors.h"
 #include "storage/strings.h"
+#include "storage/val.h"
 #include "tree/node.h"
 
 InStream CmdStream;
@@ -44,6 +45,8 @@ const Command Commands[] = {
 
 void CommandLoop() {
   for (;;) {
+    // What the last command left free goes back to the system.
+    ReturnFreeMemory();
     ForgetDirCache();
     ResetCommandState();
     OpenStream(CmdStream, CurrentDir, stdin);

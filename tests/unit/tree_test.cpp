@@ -71,8 +71,12 @@ TEST(Tree, WalkCreatesDirectoriesAndAFunctionAtTheEnd) {
 
 TEST(Tree, NoChildUnderAFunction) {
   Tree t;
-  Node* plus = RegisterBuiltin(Prim, "+", ArithDir, 0);
-  ListCell* p = Path({"math", "arith", "+", "x"});
+  // A directory of its own: the library's + must stay for the tests run later.
+  ListCell* dirPath = Path({"nochild"});
+  Node* dir = WalkPath(dirPath, NodeDir);
+  DelLPtr(dirPath);
+  Node* plus = RegisterBuiltin(Prim, "+", dir, 0);
+  ListCell* p = Path({"nochild", "+", "x"});
   EXPECT_EQ(WalkPath(p, NodeFunc), nullptr);
   EXPECT_EQ(plus->Type, NodeFunc);
   EXPECT_EQ(plus->Def.Tag, CODE);
