@@ -20,13 +20,9 @@ bool Skip(ListCell*& p, int32_t n) {
 // first shared cell on; the empty sequence when cells run out.
 void KeepHead(Val& arg, int32_t k) {
   UnshareSpine(&arg.List);
-  ListCell* spare = nullptr;
   int32_t own = 0;
-  if (!ErrorFlag) {
-    MeasureList(arg.List->Val.List, k, own);
-    NewCells(&spare, k - own);
-  }
-  if (ErrorFlag) {
+  if (!ErrorFlag) MeasureList(arg.List->Val.List, k, own);
+  if (ErrorFlag || !ReserveCells(k - own)) {
     DelLPtr(arg.List);
     arg.List = nullptr;
     return;
@@ -36,9 +32,8 @@ void KeepHead(Val& arg, int32_t k) {
   pair->Val.Tag = BOTTOM;
   ListCell* r = nullptr;
   ListCell** tail = &r;
-  for (int32_t i = 0; i < k; i++, tail = &(*tail)->Next) *tail = SourceCell(src, spare);
+  for (int32_t i = 0; i < k && (*tail = SourceCell(src)); i++) tail = &(*tail)->Next;
   CloseSource(src);
-  DelLPtr(spare);
   if (ErrorFlag) {
     DelLPtr(r);
     r = nullptr;

@@ -1,5 +1,7 @@
 #include "prims/seq.h"
 
+#include <initializer_list>
+
 #include "interp/errors.h"
 #include "storage/numconv.h"
 #include "tree/node.h"
@@ -18,12 +20,23 @@ void Append(ListCell**& tail, ListCell* c) {
   tail = &c->Next;
 }
 
-// The end of a builder that ran out of cells part-way: what was built and
-// the spare cells go back, and the argument keeps its (now partial) pair.
-void GiveUp(CellSource& src, ListCell* built, ListCell* spare) {
+// Takes the cells of one element of a result; false (with what was taken
+// given back) when cells ran out.
+bool TakeAll(std::initializer_list<ListCell**> cells) {
+  bool ok = true;
+  for (ListCell** c : cells) ok = ok && *c;
+  if (!ok)
+    for (ListCell** c : cells) DelLPtr(*c);
+  return ok;
+}
+
+// The end of a builder: the rest of the source goes back and, when cells ran
+// out, what was built, leaving the argument its (now partial) pair.
+void Finish(Val& arg, CellSource& src, ListCell* built) {
   CloseSource(src);
-  DelLPtr(built);
-  DelLPtr(spare);
+  if (ErrorFlag) return DelLPtr(built);
+  DelLPtr(arg.List);
+  arg.List = built;
 }
 
 // Makes the list held in *slot private and returns the slot at its end, in
@@ -147,8 +160,8 @@ void PrimApndr(Val& arg, int16_t) {
 
 // distl and distr build each pair from the element cells of s as they
 // stand: s's own cells are relinked while they are private, and from its
-// first shared cell on each element is copied into a fresh cell. All the
-// cells needed are taken before anything changes.
+// first shared cell on each element is copied into a fresh cell. Cells are
+// reserved before anything changes, and each is filled as it is taken.
 void PrimDistl(Val& arg, int16_t) {
   if (!IsPair(arg, AnyTag, SeqTag)) return PrimError(ArgMessages[MsgObjectSequence], arg);
   UnshareSpine(&arg.List);
@@ -157,25 +170,22 @@ void PrimDistl(Val& arg, int16_t) {
   int32_t own = 0;
   int32_t n = MeasureList(pair->Next->Val.List, INT32_MAX, own);
   // Per pair a result cell and a cell for the copy of x; then the copies of s.
-  ListCell* spare = nullptr;
-  NewCells(&spare, 2 * int64_t(n) + (n - own));
-  if (ErrorFlag) return;
+  if (!ReserveCells(2 * int64_t(n) + (n - own))) return;
   CellSource src = OpenSource(TakeList(pair->Next->Val));
   ListCell* r = nullptr;
   ListCell** tail = &r;
   for (int32_t i = 0; i < n && !ErrorFlag; i++) {
-    ListCell* c = PopCell(spare);
-    ListCell* x = PopCell(spare);
+    ListCell* c = TakeCell();
+    ListCell* x = TakeCell();
+    ListCell* e = SourceCell(src);
+    if (!TakeAll({&c, &x, &e})) break;
     CopyObject(x->Val, pair->Val);
-    x->Next = SourceCell(src, spare);
+    x->Next = e;
     c->Val.Tag = LIST;
     c->Val.List = x;
     Append(tail, c);
   }
-  if (ErrorFlag) return GiveUp(src, r, spare);
-  CloseSource(src);
-  DelLPtr(pair);
-  arg.List = r;
+  Finish(arg, src, r);
 }
 
 void PrimDistr(Val& arg, int16_t) {
@@ -185,25 +195,21 @@ void PrimDistr(Val& arg, int16_t) {
   ListCell* pair = arg.List;
   int32_t own = 0;
   int32_t n = MeasureList(pair->Val.List, INT32_MAX, own);
-  ListCell* spare = nullptr;
-  NewCells(&spare, int64_t(n) + (n - own));
-  if (ErrorFlag) return;
+  if (!ReserveCells(int64_t(n) + (n - own))) return;
   CellSource src = OpenSource(TakeList(pair->Val));
   ListCell* y = pair->Next;  // every pair of the result ends in this one cell
   ListCell* r = nullptr;
   ListCell** tail = &r;
   for (int32_t i = 0; i < n && !ErrorFlag; i++) {
-    ListCell* c = PopCell(spare);
-    ListCell* e = SourceCell(src, spare);
+    ListCell* c = TakeCell();
+    ListCell* e = SourceCell(src);
+    if (!TakeAll({&c, &e})) break;
     e->Next = CopyLPtr(y);
     c->Val.Tag = LIST;
     c->Val.List = e;
     Append(tail, c);
   }
-  if (ErrorFlag) return GiveUp(src, r, spare);
-  CloseSource(src);
-  DelLPtr(pair);
-  arg.List = r;
+  Finish(arg, src, r);
 }
 
 namespace {
@@ -238,11 +244,12 @@ void PrimTrans(Val& arg, int16_t) {
   if (const char* msg = CheckRows(arg, m, copies)) return PrimError(msg, arg);
   UnshareSpine(&arg.List);
   if (ErrorFlag) return;
-  ListCell* spare = nullptr;
-  NewCells(&spare, m + copies);
-  if (ErrorFlag) {
+  ListCell* cols = nullptr;
+  NewCells(&cols, m);
+  if (ErrorFlag || !ReserveCells(copies)) {
+    DelLPtr(cols);
     DelLPtr(arg.List);
-    arg.List = nullptr;
+    arg.List = nullptr;  // the empty sequence
     return;
   }
   // The rows are taken last to first, and each row's j-th cell is pushed on
@@ -250,24 +257,20 @@ void PrimTrans(Val& arg, int16_t) {
   ListCell* rows = nullptr;
   for (ListCell* c = arg.List; c;) Rot3(&c, &c->Next, &rows);
   arg.List = rows;
-  ListCell* cols = nullptr;
-  ListCell** tail = &cols;
-  for (int32_t j = 0; j < m; j++) {
-    ListCell* c = PopCell(spare);
+  for (ListCell* c = cols; c; c = c->Next) {
     c->Val.Tag = LIST;
     c->Val.List = nullptr;
-    Append(tail, c);
   }
   for (ListCell* row = rows; row && !ErrorFlag; row = row->Next) {
     CellSource src = OpenSource(TakeList(row->Val));
     for (ListCell* c = cols; c; c = c->Next) {
-      ListCell* e = SourceCell(src, spare);
+      ListCell* e = SourceCell(src);
+      if (!e) break;
       e->Next = c->Val.List;
       c->Val.List = e;
     }
     CloseSource(src);
   }
-  DelLPtr(spare);
   DelLPtr(arg.List);
   arg.List = nullptr;
   if (ErrorFlag) return DelLPtr(cols);  // the empty sequence

@@ -246,7 +246,7 @@ int32_t MeasureList(const ListCell* p, int32_t limit, int32_t& own) {
   return n;
 }
 
-ListCell* SourceCell(CellSource& src, ListCell*& spare) {
+ListCell* SourceCell(CellSource& src) {
   ListCell* c = src.At;
   if (src.Own && c->Refs == 1) {
     // The reference c held on the rest passes to the source.
@@ -255,8 +255,9 @@ ListCell* SourceCell(CellSource& src, ListCell*& spare) {
     return c;
   }
   src.Own = false;
+  ListCell* d = TakeCell();
+  if (!d) return nullptr;
   src.At = c->Next;
-  ListCell* d = PopCell(spare);
   CopyObject(d->Val, c->Val);
   return d;
 }

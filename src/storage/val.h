@@ -57,7 +57,9 @@ ListCell* AllocListPage();
 void NewCells(ListCell** head, int64_t n);
 // For builders that fill cells as they link them: ReserveCells makes sure n
 // cells can be taken (reporting exhaustion when not), then each TakeCell
-// hands out one, with Refs 1, tag BOTTOM and Next null.
+// hands out one, with Refs 1, tag BOTTOM and Next null. TakeCell makes a page
+// itself when none is left (copying an element may take reserved cells), and
+// is null when that fails.
 bool ReserveCells(int64_t n);
 ListCell* TakeCell();
 ListCell* MakeList(const Val& v, int32_t n);
@@ -80,26 +82,19 @@ void UnshareSpines(ListCell** slot);
 int32_t MeasureList(const ListCell* p, int32_t limit, int32_t& own);
 
 // Hands out the cells of a list, one by one, as cells the caller owns: the
-// list's own cells while they are private, copies made in spare cells from
-// its first shared cell on. The source holds the reference to the list that
-// the caller gave it; CloseSource releases what was not handed out.
+// list's own cells while they are private, copies in fresh cells (TakeCell)
+// from its first shared cell on. The source holds the reference to the list
+// that the caller gave it; CloseSource releases what was not handed out.
 struct CellSource {
   ListCell* Held;  // the rest of the list, or its first shared cell
   ListCell* At;    // the next cell to hand out
   bool Own;
 };
 inline CellSource OpenSource(ListCell* list) { return {list, list, true}; }
-// The next cell, its Next null; the caller tests ErrorFlag when it matters
-// (copying an element can run out of cells).
-ListCell* SourceCell(CellSource& src, ListCell*& spare);
+// The next cell, its Next null; null when cells ran out. Copying an element
+// can run out of cells too: the caller tests ErrorFlag when it matters.
+ListCell* SourceCell(CellSource& src);
 void CloseSource(CellSource& src);
-// The first cell of a chain of fresh cells, unlinked.
-inline ListCell* PopCell(ListCell*& chain) {
-  ListCell* c = chain;
-  chain = c->Next;
-  c->Next = nullptr;
-  return c;
-}
 
 // True when v is a sequence of two elements whose tags are in the masks.
 int IsPair(const Val& v, uint16_t firstMask, uint16_t secondMask);
