@@ -677,7 +677,8 @@ TEST(StringPrims, LongStringsComeApartAndTogether) {
   // string over many cells.
   std::string text;
   for (int i = 0; i < 5000; i++) text += char('a' + i % 26);
-  FreeCells free;
+  Sys("explode");
+  int64_t cells = ListCellsInUse(), strs = StrCellsInUse();
   Val v;
   v.Tag = STRING;
   v.String = MakeString(text.c_str());
@@ -690,5 +691,6 @@ TEST(StringPrims, LongStringsComeApartAndTogether) {
   Call("implode", pieces);
   EXPECT_EQ(Text(pieces.String), "abcdefghijklmnopqrstuvwxyz0123456789xabcdefghijabcdefghijkl");
   RepTag(pieces, BOTTOM);
-  EXPECT_TRUE(free.AllBack());
+  EXPECT_EQ(ListCellsInUse(), cells);
+  EXPECT_EQ(StrCellsInUse(), strs);
 }

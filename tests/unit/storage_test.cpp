@@ -502,8 +502,10 @@ TEST(Memory, SmallFreeShareKeepsItsChunks) {
   ReturnFreeMemory();
   DrainFreeList();
   const int32_t perChunk = int32_t(PoolChunkBytes / sizeof(ListCell));
+  // Larger than the rest of the pool, so that once it is free most is free.
+  int64_t chunks = std::max<int64_t>(20, ListPoolState().Cells / perChunk + 1);
   ListCell* big = nullptr;
-  NewCells(&big, 20 * perChunk);
+  NewCells(&big, chunks * perChunk);
   ListCell* pinned = nullptr;
   ListCell* c = big;
   for (int32_t i = 0; c; i++) {
@@ -517,9 +519,9 @@ TEST(Memory, SmallFreeShareKeepsItsChunks) {
     }
     c = next;
   }
-  size_t chunks = ListPoolState().Chunks.size();
+  size_t mapped = ListPoolState().Chunks.size();
   EXPECT_EQ(ReturnFreeMemory(), 0);
-  EXPECT_EQ(ListPoolState().Chunks.size(), chunks);
+  EXPECT_EQ(ListPoolState().Chunks.size(), mapped);
   ExpectCellsAccounted();
   DelLPtr(pinned);
   EXPECT_GT(ReturnFreeMemory(), 0);
