@@ -45,6 +45,11 @@ void DrainFreeList() {
     kept = hold;
   }
 }
+// The free cells and the cells in use together are every cell the pool has.
+void ExpectCellsAccounted() {
+  EXPECT_EQ(FreeListCount() + ListCellsInUse(), ListPoolState().Cells);
+  EXPECT_EQ(StrFreeListCount() + StrCellsInUse(), StrPoolState().Cells);
+}
 }  // namespace
 
 TEST(ListCells, PagesAreMadeOnDemandAndLeftoversStayFree) {
@@ -60,8 +65,18 @@ TEST(ListCells, PagesAreMadeOnDemandAndLeftoversStayFree) {
     EXPECT_EQ(c->Refs, 1);
     EXPECT_EQ(c->Val.Tag, BOTTOM);
   }
+  ListCell* c = l;
+  for (int i = 1; i < ListPageCells; i++, c = c->Next) EXPECT_EQ(c->Next, c + 1);  // bumped in order
+  ExpectCellsAccounted();
+  ListCell* first = l;
   DelLPtr(l);
   EXPECT_EQ(FreeListCount(), 512);
+  l = nullptr;
+  NewCells(&l, 3);
+  EXPECT_EQ(l, first);  // the run just freed is handed out again first
+  EXPECT_EQ(ListPagesMade() - pages, 2);
+  ExpectCellsAccounted();
+  DelLPtr(l);
   l = nullptr;
   NewCells(&l, 0);
   NewCells(&l, -5);
@@ -385,33 +400,7 @@ int64_t ResidentBytes() {
   return int64_t(resident) * sysconf(_SC_PAGESIZE);
 }
 
-// The free cells and the cells in use together are every cell the pool has.
-void ExpectCellsAccounted() {
-  EXPECT_EQ(FreeListCount() + ListCellsInUse(), ListPoolState().Cells);
-  EXPECT_EQ(StrFreeListCount() + StrCellsInUse(), StrPoolState().Cells);
-}
 }  // namespace
-
-TEST(ListCells, FreshCellsAreBumpedAndFreedCellsComeBackFirst) {
-  ErrorFlag = 0;
-  DrainFreeList();
-  int64_t pages = ListPagesMade();
-  ListCell* l = nullptr;
-  NewCells(&l, 10);
-  EXPECT_EQ(ListPagesMade() - pages, 1);
-  EXPECT_EQ(FreeListCount(), ListPageCells - 10);
-  for (ListCell* c = l; c->Next; c = c->Next) EXPECT_EQ(c->Next, c + 1);  // one page, in order
-  ExpectCellsAccounted();
-  ListCell* first = l;
-  DelLPtr(l);
-  EXPECT_EQ(FreeListCount(), ListPageCells);
-  ListCell* m = nullptr;
-  NewCells(&m, 3);
-  EXPECT_EQ(m, first);  // the run just freed is handed out again first
-  EXPECT_EQ(ListPagesMade() - pages, 1);
-  ExpectCellsAccounted();
-  DelLPtr(m);
-}
 
 TEST(ListCells, ManyPagesAcrossChunksHandEachCellOutOnce) {
   ErrorFlag = 0;
