@@ -32,8 +32,7 @@ PoolChunk* ChunkOf(CellPool& pool, const void* cell) {
   return &pool.Chunks[size_t(i)];
 }
 
-// Maps a new chunk and makes it the newest; the fresh cells left in the old
-// one go to the free list first.
+// Maps a new chunk and makes it the one pages are carved from.
 bool StartChunk(CellPool& pool) {
   void* m = mmap(nullptr, PoolChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) return false;
@@ -42,32 +41,61 @@ bool StartChunk(CellPool& pool) {
     auto at = std::upper_bound(pool.Chunks.begin(), pool.Chunks.end(), base,
                                [](const char* a, const PoolChunk& c) { return a < c.Base; });
     pool.Chunks.insert(at, PoolChunk{base, 0, 0});
+    pool.Waiting.reserve(pool.Waiting.size() + 1);  // so that adding the page cannot fail
   } catch (const std::bad_alloc&) {
+    std::erase_if(pool.Chunks, [&](const PoolChunk& c) { return c.Base == base; });
     munmap(m, PoolChunkBytes);
     return false;
   }
-  if (pool.Bump < pool.End) pool.Spill(pool.Bump, pool.End);
-  pool.Bump = pool.End = base;
+  pool.Top = base;
   return true;
+}
+
+// The page [page, page + bytes) joins the fresh cells: it extends the region
+// it follows, or is taken in hand, or waits its turn.
+void AddFresh(CellPool& pool, char* page, int64_t bytes) {
+  if (!pool.Waiting.empty() && pool.Waiting.back().End == page) {
+    pool.Waiting.back().End += bytes;
+  } else if (pool.Waiting.empty() && pool.End == page) {
+    pool.End += bytes;
+  } else if (pool.Bump == pool.End && pool.Waiting.empty()) {
+    pool.Bump = page;
+    pool.End = page + bytes;
+  } else {
+    pool.Waiting.push_back(FreshRegion{page, page + bytes});
+  }
 }
 }  // namespace
 
-bool AddPoolPage(CellPool& pool) {
+char* AddPoolPage(CellPool& pool) {
   int64_t bytes = PageBytes(pool);
-  if (!ChargePoolPage(bytes)) return false;
-  PoolChunk* newest = pool.End ? ChunkOf(pool, pool.End - 1) : nullptr;
-  if (!newest || newest->Carved + bytes > PoolChunkBytes) {
+  if (!ChargePoolPage(bytes)) return nullptr;
+  PoolChunk* top = pool.Top ? ChunkOf(pool, pool.Top) : nullptr;
+  if (!top || top->Carved + bytes > PoolChunkBytes) {
     if (!StartChunk(pool)) {
       RefundPoolBytes(bytes);
-      return false;
+      return nullptr;
     }
-    newest = ChunkOf(pool, pool.End);
+    top = ChunkOf(pool, pool.Top);
   }
-  newest->Carved += bytes;
-  pool.End += bytes;
+  char* page = top->Base + top->Carved;
+  AddFresh(pool, page, bytes);
+  top->Carved += bytes;
   pool.Cells += pool.PageCells;
   pool.PagesMade++;
-  return true;
+  return page;
+}
+
+void NextFreshRegion(CellPool& pool) {
+  pool.Bump = pool.Waiting.front().Start;
+  pool.End = pool.Waiting.front().End;
+  pool.Waiting.erase(pool.Waiting.begin());
+}
+
+int64_t PoolFreshCells(const CellPool& pool) {
+  int64_t bytes = pool.End - pool.Bump;
+  for (const FreshRegion& r : pool.Waiting) bytes += r.End - r.Start;
+  return bytes / pool.CellBytes;
 }
 
 bool PoolHolds(const CellPool& pool, const void* cell) { return FindChunk(pool.Chunks, 0, cell) >= 0; }
@@ -80,6 +108,7 @@ bool PoolWorthReturning(const CellPool& pool) {
 void ClearChunkCounts(CellPool& pool) {
   for (PoolChunk& c : pool.Chunks) c.Free = 0;
   if (pool.Bump < pool.End) ChunkOf(pool, pool.Bump)->Free += (pool.End - pool.Bump) / pool.CellBytes;
+  for (const FreshRegion& r : pool.Waiting) ChunkOf(pool, r.Start)->Free += (r.End - r.Start) / pool.CellBytes;
 }
 
 void CountFreeCell(CellPool& pool, const void* cell) {
@@ -102,7 +131,10 @@ bool InMarkedChunk(CellPool& pool, const void* cell) {
 }
 
 int64_t UnmapMarkedChunks(CellPool& pool) {
-  if (pool.End && InMarkedChunk(pool, pool.End - 1)) pool.Bump = pool.End = nullptr;
+  if (pool.Bump < pool.End && InMarkedChunk(pool, pool.Bump)) pool.Bump = pool.End = nullptr;
+  std::erase_if(pool.Waiting, [&](const FreshRegion& r) { return InMarkedChunk(pool, r.Start); });
+  if (pool.Top && InMarkedChunk(pool, pool.Top)) pool.Top = nullptr;
+  if (pool.Bump == pool.End && !pool.Waiting.empty()) NextFreshRegion(pool);
   int64_t n = 0;
   for (PoolChunk& c : pool.Chunks) {
     if (c.Free != Marked) continue;

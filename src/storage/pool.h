@@ -1,7 +1,8 @@
 // The memory behind the list-cell and string-cell pools. Cells are carved
 // from chunks mapped from the system: a page is the next stretch of the
 // newest chunk, counted against the pool ceiling, and its cells are handed
-// out by bumping a pointer. Released cells go to the owner's free list. When
+// out by bumping a pointer, region by region, untouched until then.
+// Released cells go to the owner's free list. When
 // a command ends with most cells free, chunks whose cells are all free are
 // taken off the free list and given back to the system. This unit owns the
 // chunks; each owner keeps its free list and its cells' layout.
@@ -18,14 +19,20 @@ struct PoolChunk {
   int64_t Free;    // free cells, counted while chunks are given back
 };
 
+// Fresh cells not yet handed out, [Start, End) of one chunk.
+struct FreshRegion {
+  char* Start;
+  char* End;
+};
+
 struct CellPool {
   int64_t CellBytes;
   int64_t PageCells;
-  // Puts the fresh cells [from, to) on the owner's free list; used when the
-  // newest chunk is full and a new one is started.
-  void (*Spill)(char* from, char* to);
-  char* Bump = nullptr;  // the next fresh cell
-  char* End = nullptr;   // the end of the fresh cells
+  char* Bump = nullptr;  // the next fresh cell of the region in hand
+  char* End = nullptr;   // the end of that region
+  // Regions carved while another was in hand, handed out in turn.
+  std::vector<FreshRegion> Waiting{};
+  char* Top = nullptr;  // the chunk pages are carved from
   int64_t Cells = 0;     // cells carved and still mapped
   int64_t InUse = 0;     // cells handed out and not yet released
   int64_t PagesMade = 0;
@@ -34,9 +41,16 @@ struct CellPool {
   size_t Hint = 0;                // the chunk found last
 };
 
-// Adds one page of fresh cells; false when the ceiling or the system
-// refuses it.
-bool AddPoolPage(CellPool& pool);
+// Adds one page of fresh cells and returns its start; null when the ceiling
+// or the system refuses it.
+char* AddPoolPage(CellPool& pool);
+
+// Puts the next waiting region in hand, once the one in hand is used up;
+// the caller knows there are fresh cells.
+void NextFreshRegion(CellPool& pool);
+
+// The fresh cells, in hand and waiting.
+int64_t PoolFreshCells(const CellPool& pool);
 
 inline int64_t PoolFreeCells(const CellPool& pool) { return pool.Cells - pool.InUse; }
 

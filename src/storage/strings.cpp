@@ -11,16 +11,7 @@ StrCell* CharStrings[256];
 namespace {
 StrCell* StrFreeList = nullptr;
 
-void SpillStrCells(char* from, char* to) {
-  for (auto* c = reinterpret_cast<StrCell*>(from); c < reinterpret_cast<StrCell*>(to); c++) {
-    c->Chars[0] = 0;
-    StrRefs(c) = 1;
-    c->Next = StrFreeList;
-    StrFreeList = c;
-  }
-}
-
-CellPool StrPool{.CellBytes = sizeof(StrCell), .PageCells = StrPageCells, .Spill = SpillStrCells};
+CellPool StrPool{.CellBytes = sizeof(StrCell), .PageCells = StrPageCells};
 
 
 // Moves a reading cursor to the start of the next cell.
@@ -71,7 +62,7 @@ int StrCellChars(const StrCell* c, bool head) {
 uint16_t& StrRefs(StrCell* p) { return *reinterpret_cast<uint16_t*>(p->Chars + StrHeadChars); }
 
 int64_t StrFreeListCount() {
-  int64_t n = (StrPool.End - StrPool.Bump) / int64_t(sizeof(StrCell));
+  int64_t n = PoolFreshCells(StrPool);
   for (StrCell* c = StrFreeList; c; c = c->Next) n++;
   return n;
 }
@@ -80,21 +71,19 @@ int64_t StrCellsInUse() { return StrPool.InUse; }
 const CellPool& StrPoolState() { return StrPool; }
 int64_t ReturnFreeStrChunks() { return ReturnFreeChunks(StrPool, StrFreeList); }
 
-StrCell* AllocStrPage() {
-  if (!AddPoolPage(StrPool)) return nullptr;
-  return reinterpret_cast<StrCell*>(StrPool.End) - StrPageCells;
-}
+StrCell* AllocStrPage() { return reinterpret_cast<StrCell*>(AddPoolPage(StrPool)); }
 
 StrCell* NewStrCell() {
   StrCell* c = StrFreeList;
   if (c) {
     StrFreeList = c->Next;
   } else {
-    if (StrPool.Bump == StrPool.End && !AllocStrPage()) {
+    if (PoolFreeCells(StrPool) == 0 && !AllocStrPage()) {
       ErrorFlag = ErrStrCells;
       printf("NO MORE STRING CELLS LEFT\n");
       return nullptr;
     }
+    if (StrPool.Bump == StrPool.End) NextFreshRegion(StrPool);
     c = reinterpret_cast<StrCell*>(StrPool.Bump);
     StrPool.Bump += sizeof(StrCell);
     c->Chars[0] = 0;

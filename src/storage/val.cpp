@@ -11,16 +11,7 @@
 namespace {
 ListCell* FreeList = nullptr;
 
-void SpillListCells(char* from, char* to) {
-  for (auto* c = reinterpret_cast<ListCell*>(from); c < reinterpret_cast<ListCell*>(to); c++) {
-    c->Refs = 1;
-    c->Val.Tag = BOTTOM;
-    c->Next = FreeList;
-    FreeList = c;
-  }
-}
-
-CellPool ListPool{.CellBytes = sizeof(ListCell), .PageCells = ListPageCells, .Spill = SpillListCells};
+CellPool ListPool{.CellBytes = sizeof(ListCell), .PageCells = ListPageCells};
 
 // One free cell, from the free list or else the fresh cells; the caller has
 // made sure one is there and counts it.
@@ -29,6 +20,7 @@ inline ListCell* TakeOne() {
     FreeList = c->Next;
     return c;
   }
+  if (ListPool.Bump == ListPool.End) NextFreshRegion(ListPool);
   auto* c = reinterpret_cast<ListCell*>(ListPool.Bump);
   ListPool.Bump += sizeof(ListCell);
   c->Refs = 1;
@@ -60,7 +52,7 @@ void ReleaseContent(const Val& v) {
 }  // namespace
 
 int64_t FreeListCount() {
-  int64_t n = (ListPool.End - ListPool.Bump) / int64_t(sizeof(ListCell));
+  int64_t n = PoolFreshCells(ListPool);
   for (ListCell* c = FreeList; c; c = c->Next) n++;
   return n;
 }
@@ -69,10 +61,7 @@ int64_t ListPagesMade() { return ListPool.PagesMade; }
 int64_t ListCellsInUse() { return ListPool.InUse; }
 const CellPool& ListPoolState() { return ListPool; }
 
-ListCell* AllocListPage() {
-  if (!AddPoolPage(ListPool)) return nullptr;
-  return reinterpret_cast<ListCell*>(ListPool.End) - ListPageCells;
-}
+ListCell* AllocListPage() { return reinterpret_cast<ListCell*>(AddPoolPage(ListPool)); }
 
 bool ReserveCells(int64_t n) {
   while (PoolFreeCells(ListPool) < n) {
