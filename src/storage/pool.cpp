@@ -8,28 +8,16 @@
 #include "storage/ceiling.h"
 
 namespace {
-constexpr int64_t Marked = -1;
-
 int64_t PageBytes(const CellPool& pool) { return pool.CellBytes * pool.PageCells; }
 
-// The index of the chunk holding the cell, or -1; tries the last one found
-// first, since cells freed together mostly lie together.
-int64_t FindChunk(const std::vector<PoolChunk>& chunks, size_t hint, const void* cell) {
+// The index of the chunk holding the cell, or -1.
+int64_t FindChunk(const std::vector<PoolChunk>& chunks, const void* cell) {
   auto* p = static_cast<const char*>(cell);
-  auto inside = [&](size_t i) { return p >= chunks[i].Base && p < chunks[i].Base + PoolChunkBytes; };
-  if (hint < chunks.size() && inside(hint)) return int64_t(hint);
   auto it = std::upper_bound(chunks.begin(), chunks.end(), p,
                              [](const char* a, const PoolChunk& c) { return a < c.Base; });
   if (it == chunks.begin()) return -1;
   size_t i = size_t(it - chunks.begin()) - 1;
-  return inside(i) ? int64_t(i) : -1;
-}
-
-PoolChunk* ChunkOf(CellPool& pool, const void* cell) {
-  int64_t i = FindChunk(pool.Chunks, pool.Hint, cell);
-  if (i < 0) return nullptr;
-  pool.Hint = size_t(i);
-  return &pool.Chunks[size_t(i)];
+  return p < chunks[i].Base + PoolChunkBytes ? int64_t(i) : -1;
 }
 
 // Maps a new chunk and makes it the one pages are carved from.
@@ -70,13 +58,13 @@ void AddFresh(CellPool& pool, char* page, int64_t bytes) {
 char* AddPoolPage(CellPool& pool) {
   int64_t bytes = PageBytes(pool);
   if (!ChargePoolPage(bytes)) return nullptr;
-  PoolChunk* top = pool.Top ? ChunkOf(pool, pool.Top) : nullptr;
+  PoolChunk* top = pool.Top ? PoolChunkOf(pool, pool.Top) : nullptr;
   if (!top || top->Carved + bytes > PoolChunkBytes) {
     if (!StartChunk(pool)) {
       RefundPoolBytes(bytes);
       return nullptr;
     }
-    top = ChunkOf(pool, pool.Top);
+    top = PoolChunkOf(pool, pool.Top);
   }
   char* page = top->Base + top->Carved;
   AddFresh(pool, page, bytes);
@@ -98,36 +86,35 @@ int64_t PoolFreshCells(const CellPool& pool) {
   return bytes / pool.CellBytes;
 }
 
-bool PoolHolds(const CellPool& pool, const void* cell) { return FindChunk(pool.Chunks, 0, cell) >= 0; }
+PoolChunk* SearchChunk(CellPool& pool, const void* cell) {
+  int64_t i = FindChunk(pool.Chunks, cell);
+  if (i < 0) return nullptr;
+  pool.Hint = size_t(i);
+  return &pool.Chunks[size_t(i)];
+}
+
+bool PoolHolds(const CellPool& pool, const void* cell) { return FindChunk(pool.Chunks, cell) >= 0; }
 
 bool PoolWorthReturning(const CellPool& pool) {
   int64_t free = PoolFreeCells(pool);
-  return free * pool.CellBytes >= 8 * PoolChunkBytes && free * 2 >= pool.Cells;
+  bool changed = pool.Cells > pool.FruitlessCells || pool.InUse < pool.FruitlessInUse;
+  return changed && free * pool.CellBytes >= 8 * PoolChunkBytes && free * 2 >= pool.Cells;
 }
 
 void ClearChunkCounts(CellPool& pool) {
   for (PoolChunk& c : pool.Chunks) c.Free = 0;
-  if (pool.Bump < pool.End) ChunkOf(pool, pool.Bump)->Free += (pool.End - pool.Bump) / pool.CellBytes;
-  for (const FreshRegion& r : pool.Waiting) ChunkOf(pool, r.Start)->Free += (r.End - r.Start) / pool.CellBytes;
-}
-
-void CountFreeCell(CellPool& pool, const void* cell) {
-  if (PoolChunk* c = ChunkOf(pool, cell)) c->Free++;
+  if (pool.Bump < pool.End) PoolChunkOf(pool, pool.Bump)->Free += (pool.End - pool.Bump) / pool.CellBytes;
+  for (const FreshRegion& r : pool.Waiting) PoolChunkOf(pool, r.Start)->Free += (r.End - r.Start) / pool.CellBytes;
 }
 
 bool MarkFreeChunks(CellPool& pool) {
   bool any = false;
   for (PoolChunk& c : pool.Chunks) {
     if (c.Free * pool.CellBytes != c.Carved) continue;
-    c.Free = Marked;
+    c.Free = PoolChunkMarked;
     any = true;
   }
   return any;
-}
-
-bool InMarkedChunk(CellPool& pool, const void* cell) {
-  PoolChunk* c = ChunkOf(pool, cell);
-  return c && c->Free == Marked;
 }
 
 int64_t UnmapMarkedChunks(CellPool& pool) {
@@ -137,13 +124,13 @@ int64_t UnmapMarkedChunks(CellPool& pool) {
   if (pool.Bump == pool.End && !pool.Waiting.empty()) NextFreshRegion(pool);
   int64_t n = 0;
   for (PoolChunk& c : pool.Chunks) {
-    if (c.Free != Marked) continue;
+    if (c.Free != PoolChunkMarked) continue;
     munmap(c.Base, PoolChunkBytes);
     RefundPoolBytes(c.Carved);
     pool.Cells -= c.Carved / pool.CellBytes;
     n++;
   }
-  std::erase_if(pool.Chunks, [](const PoolChunk& c) { return c.Free == Marked; });
+  std::erase_if(pool.Chunks, [](const PoolChunk& c) { return c.Free == PoolChunkMarked; });
   pool.Hint = 0;
   pool.ChunksReturned += n;
   return n;

@@ -37,6 +37,10 @@ struct CellPool {
   int64_t InUse = 0;     // cells handed out and not yet released
   int64_t PagesMade = 0;
   int64_t ChunksReturned = 0;
+  // The pool when a walk last found no chunk to give back; no new walk
+  // until it has grown or cells held across commands were released.
+  int64_t FruitlessCells = 0;
+  int64_t FruitlessInUse = 0;
   std::vector<PoolChunk> Chunks{};  // sorted by address
   size_t Hint = 0;                // the chunk found last
 };
@@ -58,7 +62,7 @@ inline int64_t PoolFreeCells(const CellPool& pool) { return pool.Cells - pool.In
 bool PoolHolds(const CellPool& pool, const void* cell);
 
 // Whether giving chunks back is worth a walk of the free list: many free
-// bytes, and most of the pool free.
+// bytes, most of the pool free, and a change since a walk that found none.
 bool PoolWorthReturning(const CellPool& pool);
 
 // Giving chunks back, for an owner whose free cells link through Next:
@@ -66,18 +70,41 @@ bool PoolWorthReturning(const CellPool& pool);
 // from the free list, then unmap those chunks. Returns the chunks given back.
 // The fresh cells not yet handed out count as free.
 void ClearChunkCounts(CellPool& pool);
-void CountFreeCell(CellPool& pool, const void* cell);
 // Marks the wholly free chunks; false when there is none.
 bool MarkFreeChunks(CellPool& pool);
-bool InMarkedChunk(CellPool& pool, const void* cell);
 int64_t UnmapMarkedChunks(CellPool& pool);
+
+constexpr int64_t PoolChunkMarked = -1;
+
+// The chunk holding the cell, or null. The one found last is tried first,
+// since cells freed together mostly lie together.
+PoolChunk* SearchChunk(CellPool& pool, const void* cell);
+inline PoolChunk* PoolChunkOf(CellPool& pool, const void* cell) {
+  auto* p = static_cast<const char*>(cell);
+  if (pool.Hint < pool.Chunks.size()) {
+    PoolChunk& c = pool.Chunks[pool.Hint];
+    if (p >= c.Base && p < c.Base + PoolChunkBytes) return &c;
+  }
+  return SearchChunk(pool, cell);
+}
+inline void CountFreeCell(CellPool& pool, const void* cell) {
+  if (PoolChunk* c = PoolChunkOf(pool, cell)) c->Free++;
+}
+inline bool InMarkedChunk(CellPool& pool, const void* cell) {
+  PoolChunk* c = PoolChunkOf(pool, cell);
+  return c && c->Free == PoolChunkMarked;
+}
 
 template <typename Cell>
 int64_t ReturnFreeChunks(CellPool& pool, Cell*& freeList) {
   if (!PoolWorthReturning(pool)) return 0;
   ClearChunkCounts(pool);
   for (Cell* c = freeList; c; c = c->Next) CountFreeCell(pool, c);
-  if (!MarkFreeChunks(pool)) return 0;
+  if (!MarkFreeChunks(pool)) {
+    pool.FruitlessCells = pool.Cells;
+    pool.FruitlessInUse = pool.InUse;
+    return 0;
+  }
   Cell** slot = &freeList;
   for (Cell* c = freeList; c; c = c->Next)
     if (!InMarkedChunk(pool, c)) {

@@ -205,11 +205,10 @@ bool StrPut(StrCursor& cur, char c) {
 bool StrPutBytes(StrCursor& cur, const char* bytes, int64_t n) {
   while (n > 0) {
     if (cur.Left == 0 && !OpenCell(cur)) return false;
+    // At most a cell's 12 bytes at a time: a plain loop beats a call.
     int64_t k = cur.Left < n ? cur.Left : n;
-    memcpy(cur.Pos, bytes, size_t(k));
-    cur.Pos += k;
+    for (int64_t i = 0; i < k; i++) *cur.Pos++ = *bytes++;
     cur.Left = int16_t(cur.Left - k);
-    bytes += k;
     n -= k;
   }
   return true;
