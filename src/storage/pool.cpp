@@ -10,11 +10,16 @@
 namespace {
 int64_t PageBytes(const CellPool& pool) { return pool.CellBytes * pool.PageCells; }
 
+// The first chunk that starts above p.
+auto ChunkAbove(const std::vector<PoolChunk>& chunks, const char* p) {
+  return std::upper_bound(chunks.begin(), chunks.end(), p,
+                          [](const char* a, const PoolChunk& c) { return a < c.Base; });
+}
+
 // The index of the chunk holding the cell, or -1.
 int64_t FindChunk(const std::vector<PoolChunk>& chunks, const void* cell) {
   auto* p = static_cast<const char*>(cell);
-  auto it = std::upper_bound(chunks.begin(), chunks.end(), p,
-                             [](const char* a, const PoolChunk& c) { return a < c.Base; });
+  auto it = ChunkAbove(chunks, p);
   if (it == chunks.begin()) return -1;
   size_t i = size_t(it - chunks.begin()) - 1;
   return p < chunks[i].Base + PoolChunkBytes ? int64_t(i) : -1;
@@ -26,9 +31,7 @@ bool StartChunk(CellPool& pool) {
   if (m == MAP_FAILED) return false;
   auto* base = static_cast<char*>(m);
   try {
-    auto at = std::upper_bound(pool.Chunks.begin(), pool.Chunks.end(), base,
-                               [](const char* a, const PoolChunk& c) { return a < c.Base; });
-    pool.Chunks.insert(at, PoolChunk{base, 0, 0});
+    pool.Chunks.insert(ChunkAbove(pool.Chunks, base), PoolChunk{base, 0, 0});
     pool.Waiting.reserve(pool.Waiting.size() + 1);  // so that adding the page cannot fail
   } catch (const std::bad_alloc&) {
     std::erase_if(pool.Chunks, [&](const PoolChunk& c) { return c.Base == base; });
