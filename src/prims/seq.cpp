@@ -101,20 +101,25 @@ void PrimTlr(Val& arg, int16_t) {
 
 void PrimReverse(Val& arg, int16_t) {
   if (arg.Tag != LIST) return PrimError(ArgMessages[MsgNotSequence], arg);
-  // The cells are made private as the walk meets the first shared one, so a
-  // private list is walked once.
-  ListCell* rest = arg.List;
+  // Each cell in turn goes to the front of the result: the list's own cells
+  // relinked while they are private, copies from its first shared cell on.
+  int32_t own = 0;
+  int32_t n = MeasureList(arg.List, INT32_MAX, own);
+  if (!ReserveCells(n - own)) return;
+  CellSource src = OpenSource(arg.List);
   ListCell* done = nullptr;
-  while (rest) {
-    if (rest->Refs != 1) {
-      UnshareSpine(&rest);
-      if (ErrorFlag) break;
-    }
-    Rot3(&rest, &rest->Next, &done);
+  for (int32_t i = 0; i < n && !ErrorFlag; i++) {
+    ListCell* c = SourceCell(src);
+    if (!c) break;
+    c->Next = done;
+    done = c;
   }
-  // Out of cells: turn the part done back, so the argument stays as it was.
-  while (rest && done) Rot3(&done, &done->Next, &rest);
-  arg.List = rest ? rest : done;
+  CloseSource(src);
+  arg.List = done;
+  if (ErrorFlag) {
+    DelLPtr(done);
+    arg.List = nullptr;  // the empty sequence
+  }
 }
 
 void PrimCat(Val& arg, int16_t) {

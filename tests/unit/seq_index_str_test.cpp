@@ -555,8 +555,8 @@ TEST(SeqPrims, OutOfCellsLeavesAValidObject) {
   }
 }
 
-// reverse meets a shared tail half-way and cannot copy it: the cells
-// already turned are turned back.
+// reverse needs copies of a shared tail and cannot have them: the argument
+// stays as it was, its tail still shared.
 TEST(SeqPrims, ReverseOutOfCellsKeepsItsArgument) {
   Val arg = Read("<1 2 3 4>");
   ListCell* tail = CopyLPtr(arg.List->Next->Next);
