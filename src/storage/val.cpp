@@ -13,13 +13,9 @@ ListCell* FreeList = nullptr;
 
 CellPool ListPool{.CellBytes = sizeof(ListCell), .PageCells = ListPageCells};
 
-// One free cell, from the free list or else the fresh cells; the caller has
-// made sure one is there and counts it.
-inline ListCell* TakeOne() {
-  if (ListCell* c = FreeList) {
-    FreeList = c->Next;
-    return c;
-  }
+// One fresh cell, made ready as it is handed out; the caller has made sure
+// one is there and counts it.
+inline ListCell* TakeFresh() {
   if (ListPool.Bump == ListPool.End) NextFreshRegion(ListPool);
   auto* c = reinterpret_cast<ListCell*>(ListPool.Bump);
   ListPool.Bump += sizeof(ListCell);
@@ -77,18 +73,25 @@ bool ReserveCells(int64_t n) {
 ListCell* TakeCell() {
   if (PoolFreeCells(ListPool) == 0 && !ReserveCells(1)) return nullptr;
   ListPool.InUse++;
-  ListCell* c = TakeOne();
+  ListCell* c = FreeList;
+  if (c) FreeList = c->Next;
+  else c = TakeFresh();
   c->Next = nullptr;
   return c;
 }
 
 void NewCells(ListCell** head, int64_t n) {
-  if (n <= 0 || !ReserveCells(n)) return;
+  if (n <= 0) return;
+  if (PoolFreeCells(ListPool) < n && !ReserveCells(n)) return;
   ListPool.InUse += n;
-  ListCell* first = nullptr;
+  // The first n cells of the free list, and fresh cells where it ends.
+  ListCell* first = FreeList;
   ListCell** slot = &first;
-  for (int64_t i = 0; i < n; i++) {
-    ListCell* c = TakeOne();
+  int64_t i = 0;
+  for (; i < n && *slot; i++) slot = &(*slot)->Next;
+  FreeList = *slot;
+  for (; i < n; i++) {
+    ListCell* c = TakeFresh();
     *slot = c;
     slot = &c->Next;
   }
