@@ -103,18 +103,23 @@ void PrimReverse(Val& arg, int16_t) {
   if (arg.Tag != LIST) return PrimError(ArgMessages[MsgNotSequence], arg);
   // Each cell in turn goes to the front of the result: the list's own cells
   // relinked while they are private, copies from its first shared cell on.
-  int32_t own = 0;
-  int32_t n = MeasureList(arg.List, INT32_MAX, own);
-  if (!ReserveCells(n - own)) return;
-  CellSource src = OpenSource(arg.List);
+  ListCell* rest = arg.List;
   ListCell* done = nullptr;
-  for (int32_t i = 0; i < n && !ErrorFlag; i++) {
-    ListCell* c = SourceCell(src);
-    if (!c) break;
-    c->Next = done;
-    done = c;
+  while (rest && rest->Refs == 1) Rot3(&rest, &rest->Next, &done);
+  if (rest && !ReserveCells(ListLength(rest))) {
+    // Out of cells: turn the part done back, so the argument stays as it was.
+    while (done) Rot3(&done, &done->Next, &rest);
+    arg.List = rest;
+    return;
   }
-  CloseSource(src);
+  for (ListCell* c = rest; c && !ErrorFlag; c = c->Next) {
+    ListCell* d = TakeCell();
+    if (!d) break;
+    CopyObject(d->Val, c->Val);
+    d->Next = done;
+    done = d;
+  }
+  DelLPtr(rest);
   arg.List = done;
   if (ErrorFlag) {
     DelLPtr(done);

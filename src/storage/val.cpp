@@ -8,22 +8,10 @@
 #include "storage/strings.h"
 #include "tree/node.h"
 
-namespace {
 ListCell* FreeList = nullptr;
-
 CellPool ListPool{.CellBytes = sizeof(ListCell), .PageCells = ListPageCells};
 
-// One fresh cell, made ready as it is handed out; the caller has made sure
-// one is there and counts it.
-inline ListCell* TakeFresh() {
-  if (ListPool.Bump == ListPool.End) NextFreshRegion(ListPool);
-  auto* c = reinterpret_cast<ListCell*>(ListPool.Bump);
-  ListPool.Bump += sizeof(ListCell);
-  c->Refs = 1;
-  c->Val.Tag = BOTTOM;
-  return c;
-}
-
+namespace {
 void TakeRef(Val& dst, const Val& src) {
   switch (src.Tag) {
     case BOOLEAN: dst.Bool = src.Bool; break;
@@ -70,16 +58,6 @@ bool ReserveCells(int64_t n) {
   return true;
 }
 
-ListCell* TakeCell() {
-  if (PoolFreeCells(ListPool) == 0 && !ReserveCells(1)) return nullptr;
-  ListPool.InUse++;
-  ListCell* c = FreeList;
-  if (c) FreeList = c->Next;
-  else c = TakeFresh();
-  c->Next = nullptr;
-  return c;
-}
-
 void NewCells(ListCell** head, int64_t n) {
   if (n <= 0) return;
   if (PoolFreeCells(ListPool) < n && !ReserveCells(n)) return;
@@ -91,7 +69,7 @@ void NewCells(ListCell** head, int64_t n) {
   for (; i < n && *slot; i++) slot = &(*slot)->Next;
   FreeList = *slot;
   for (; i < n; i++) {
-    ListCell* c = TakeFresh();
+    ListCell* c = TakeFreshCell();
     *slot = c;
     slot = &c->Next;
   }
@@ -238,19 +216,12 @@ int32_t MeasureList(const ListCell* p, int32_t limit, int32_t& own) {
   return n;
 }
 
-ListCell* SourceCell(CellSource& src) {
-  ListCell* c = src.At;
-  if (src.Own && c->Refs == 1) {
-    // The reference c held on the rest passes to the source.
-    src.Held = src.At = c->Next;
-    c->Next = nullptr;
-    return c;
-  }
+ListCell* CopySourceCell(CellSource& src) {
   src.Own = false;
   ListCell* d = TakeCell();
   if (!d) return nullptr;
-  src.At = c->Next;
-  CopyObject(d->Val, c->Val);
+  CopyObject(d->Val, src.At->Val);
+  src.At = src.At->Next;
   return d;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "storage/pool.h"
+
 struct ListCell;
 struct StrCell;
 struct Node;
@@ -49,8 +51,6 @@ struct ListCell {
 
 constexpr int ListPageCells = 256;
 
-struct CellPool;
-
 // Adds a page of fresh cells to the pool; its first cell, or null when the
 // ceiling or the system refuses.
 ListCell* AllocListPage();
@@ -61,7 +61,7 @@ void NewCells(ListCell** head, int64_t n);
 // itself when none is left (copying an element may take reserved cells), and
 // is null when that fails.
 bool ReserveCells(int64_t n);
-ListCell* TakeCell();
+inline ListCell* TakeCell();
 ListCell* MakeList(const Val& v, int32_t n);
 int32_t ListLength(const ListCell* p);
 void CopyObject(Val& dst, const Val& src);
@@ -93,7 +93,8 @@ struct CellSource {
 inline CellSource OpenSource(ListCell* list) { return {list, list, true}; }
 // The next cell, its Next null; null when cells ran out. Copying an element
 // can run out of cells too: the caller tests ErrorFlag when it matters.
-ListCell* SourceCell(CellSource& src);
+inline ListCell* SourceCell(CellSource& src);
+ListCell* CopySourceCell(CellSource& src);
 void CloseSource(CellSource& src);
 
 // True when v is a sequence of two elements whose tags are in the masks.
@@ -132,6 +133,40 @@ int64_t FreeListCount();
 int64_t ListPagesMade();
 int64_t ListCellsInUse();
 const CellPool& ListPoolState();
+
+// The free cells and their pool: the hot paths that take cells are inline.
+extern ListCell* FreeList;
+extern CellPool ListPool;
+
+// One fresh cell, made ready as it is handed out; the caller has made sure
+// one is there and counts it.
+inline ListCell* TakeFreshCell() {
+  if (ListPool.Bump == ListPool.End) NextFreshRegion(ListPool);
+  auto* c = reinterpret_cast<ListCell*>(ListPool.Bump);
+  ListPool.Bump += sizeof(ListCell);
+  c->Refs = 1;
+  c->Val.Tag = BOTTOM;
+  return c;
+}
+
+inline ListCell* TakeCell() {
+  if (PoolFreeCells(ListPool) == 0 && !ReserveCells(1)) return nullptr;
+  ListPool.InUse++;
+  ListCell* c = FreeList;
+  if (c) FreeList = c->Next;
+  else c = TakeFreshCell();
+  c->Next = nullptr;
+  return c;
+}
+
+inline ListCell* SourceCell(CellSource& src) {
+  ListCell* c = src.At;
+  if (!src.Own || c->Refs != 1) return CopySourceCell(src);
+  // The reference c held on the rest passes to the source.
+  src.Held = src.At = c->Next;
+  c->Next = nullptr;
+  return c;
+}
 
 // Gives the wholly free chunks of the list and string pools back to the
 // system when most of a pool is free; the command loop calls it after every
