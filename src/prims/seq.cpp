@@ -1,7 +1,5 @@
 #include "prims/seq.h"
 
-#include <initializer_list>
-
 #include "interp/errors.h"
 #include "storage/numconv.h"
 #include "tree/node.h"
@@ -20,14 +18,14 @@ void Append(ListCell**& tail, ListCell* c) {
   tail = &c->Next;
 }
 
-// Takes the cells of one element of a result; false (with what was taken
-// given back) when cells ran out.
-bool TakeAll(std::initializer_list<ListCell**> cells) {
-  bool ok = true;
-  for (ListCell** c : cells) ok = ok && *c;
-  if (!ok)
-    for (ListCell** c : cells) DelLPtr(*c);
-  return ok;
+// False, with the cells given back, when any of one result element's cells
+// could not be had.
+bool AllTaken(ListCell* a, ListCell* b, ListCell* c = nullptr, bool third = false) {
+  if (a && b && (c || !third)) return true;
+  DelLPtr(a);
+  DelLPtr(b);
+  DelLPtr(c);
+  return false;
 }
 
 // The end of a builder: the rest of the source goes back and, when cells ran
@@ -188,7 +186,7 @@ void PrimDistl(Val& arg, int16_t) {
     ListCell* c = TakeCell();
     ListCell* x = TakeCell();
     ListCell* e = SourceCell(src);
-    if (!TakeAll({&c, &x, &e})) break;
+    if (!AllTaken(c, x, e, true)) break;
     CopyObject(x->Val, pair->Val);
     x->Next = e;
     c->Val.Tag = LIST;
@@ -213,7 +211,7 @@ void PrimDistr(Val& arg, int16_t) {
   for (int32_t i = 0; i < n && !ErrorFlag; i++) {
     ListCell* c = TakeCell();
     ListCell* e = SourceCell(src);
-    if (!TakeAll({&c, &e})) break;
+    if (!AllTaken(c, e)) break;
     e->Next = CopyLPtr(y);
     c->Val.Tag = LIST;
     c->Val.List = e;

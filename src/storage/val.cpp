@@ -58,6 +58,14 @@ bool ReserveCells(int64_t n) {
   return true;
 }
 
+ListCell* TakeFreshOrNewCell() {
+  if (PoolFreeCells(ListPool) == 0 && !ReserveCells(1)) return nullptr;
+  ListPool.InUse++;
+  ListCell* c = TakeFreshCell();
+  c->Next = nullptr;
+  return c;
+}
+
 void NewCells(ListCell** head, int64_t n) {
   if (n <= 0) return;
   if (PoolFreeCells(ListPool) < n && !ReserveCells(n)) return;
@@ -214,15 +222,6 @@ int32_t MeasureList(const ListCell* p, int32_t limit, int32_t& own) {
     if (own < 0 && p->Refs != 1) own = n;
   if (own < 0) own = n;
   return n;
-}
-
-ListCell* CopySourceCell(CellSource& src) {
-  src.Own = false;
-  ListCell* d = TakeCell();
-  if (!d) return nullptr;
-  CopyObject(d->Val, src.At->Val);
-  src.At = src.At->Next;
-  return d;
 }
 
 void CloseSource(CellSource& src) {

@@ -94,7 +94,6 @@ inline CellSource OpenSource(ListCell* list) { return {list, list, true}; }
 // The next cell, its Next null; null when cells ran out. Copying an element
 // can run out of cells too: the caller tests ErrorFlag when it matters.
 inline ListCell* SourceCell(CellSource& src);
-ListCell* CopySourceCell(CellSource& src);
 void CloseSource(CellSource& src);
 
 // True when v is a sequence of two elements whose tags are in the masks.
@@ -149,23 +148,33 @@ inline ListCell* TakeFreshCell() {
   return c;
 }
 
+// TakeCell once the free list is empty: a fresh cell, a new page first when
+// none is left.
+ListCell* TakeFreshOrNewCell();
+
 inline ListCell* TakeCell() {
-  if (PoolFreeCells(ListPool) == 0 && !ReserveCells(1)) return nullptr;
-  ListPool.InUse++;
   ListCell* c = FreeList;
-  if (c) FreeList = c->Next;
-  else c = TakeFreshCell();
+  if (!c) return TakeFreshOrNewCell();
+  FreeList = c->Next;
+  ListPool.InUse++;
   c->Next = nullptr;
   return c;
 }
 
 inline ListCell* SourceCell(CellSource& src) {
   ListCell* c = src.At;
-  if (!src.Own || c->Refs != 1) return CopySourceCell(src);
-  // The reference c held on the rest passes to the source.
-  src.Held = src.At = c->Next;
-  c->Next = nullptr;
-  return c;
+  if (src.Own && c->Refs == 1) {
+    // The reference c held on the rest passes to the source.
+    src.Held = src.At = c->Next;
+    c->Next = nullptr;
+    return c;
+  }
+  src.Own = false;
+  ListCell* d = TakeCell();
+  if (!d) return nullptr;
+  CopyObject(d->Val, c->Val);
+  src.At = c->Next;
+  return d;
 }
 
 // Gives the wholly free chunks of the list and string pools back to the
