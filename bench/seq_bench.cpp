@@ -1,11 +1,15 @@
-// Sequence primitives on large private sequences, called through their
+// Sequence and string primitives on large sequences, called through their
 // handlers: walks over iota, reverse by relinking, trans of a square matrix
-// and cat of many rows.
+// (private, and with every row held elsewhere too), distr of a shared
+// sequence, cat of many rows, and explode and implode of a long string.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "interp/errors.h"
 #include "prims/arith.h"
 #include "prims/seq.h"
+#include "prims/strprims.h"
 #include "storage/strings.h"
 #include "tree/node.h"
 
@@ -85,6 +89,54 @@ void BM_Trans(benchmark::State& state) {
   RepTag(v, BOTTOM);
 }
 BENCHMARK(BM_Trans)->Unit(benchmark::kMillisecond);
+
+// trans of pairs of rows that another holder keeps, as in an inner product.
+void BM_TransSharedRows(benchmark::State& state) {
+  Setup();
+  Val rows = Matrix(2, 1000);
+  for (auto _ : state) {
+    Val v;
+    CopyObject(v, rows);
+    PrimTrans(v, -1);
+    benchmark::DoNotOptimize(v.List);
+    RepTag(v, BOTTOM);
+  }
+  state.SetItemsProcessed(state.iterations() * 2000);
+  RepTag(rows, BOTTOM);
+}
+BENCHMARK(BM_TransSharedRows)->Unit(benchmark::kMicrosecond);
+
+void BM_DistrShared(benchmark::State& state) {
+  Setup();
+  Val s = Iota(50000);
+  for (auto _ : state) {
+    Val v;
+    v.Tag = LIST;
+    v.List = MakeList(s, 2);
+    PrimDistr(v, -1);
+    benchmark::DoNotOptimize(v.List);
+    RepTag(v, BOTTOM);
+  }
+  state.SetItemsProcessed(state.iterations() * 50000);
+  RepTag(s, BOTTOM);
+}
+BENCHMARK(BM_DistrShared)->Unit(benchmark::kMillisecond);
+
+void BM_ExplodeImplode(benchmark::State& state) {
+  Setup();
+  std::string text(100000, 'x');
+  for (auto _ : state) {
+    Val v;
+    v.Tag = STRING;
+    v.String = MakeString(text.c_str());
+    PrimExplode(v, -1);
+    PrimImplode(v, -1);
+    benchmark::DoNotOptimize(v.String);
+    RepTag(v, BOTTOM);
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_ExplodeImplode)->Unit(benchmark::kMillisecond);
 
 void BM_Cat(benchmark::State& state) {
   Setup();

@@ -50,9 +50,10 @@ def fresh_dir():
             continue
 
 
-def run_once(binary, case, fail_at):
-    """One run with the given allocation made to fail (0: none). Returns the
-    output, the status and the log lines, or a fault text."""
+def run_once(binary, case, fail_at, sentinel=True):
+    """One run with the given allocation made to fail (0: none), the
+    sentinel command after the case's input unless told otherwise. Returns
+    the output, the status and the log lines, or a fault text."""
     tdir = fresh_dir()
     log = tempfile.NamedTemporaryFile(prefix="kelfaults", delete=False)
     log.close()
@@ -61,7 +62,7 @@ def run_once(binary, case, fail_at):
         if isinstance(run, str):
             return run
         env = dict(run["env"], KEL_FAULT_LOG=log.name, KEL_FAIL_AT=str(fail_at))
-        steps = run["steps"] + [("write", SENTINEL)]
+        steps = run["steps"] + ([("write", SENTINEL)] if sentinel else [])
         start = time.monotonic()
         try:
             out, err, status = transcript.run_binary([binary], steps, run["cwd"], env, timeout=60)
@@ -134,7 +135,9 @@ def check(base, got, n):
     if "cell accounting" in got["err"]:
         faults.append("cell accounting:\n" + got["err"].strip())
     want = base["sentinel"]
-    if sentinel_tail(base["out"]) == want and not at_start and sentinel_tail(out) != want:
+    # An allocation past the case's own is the sentinel's, which may then fail.
+    in_case = n <= base["case_total"]
+    if in_case and sentinel_tail(base["out"]) == want and not at_start and sentinel_tail(out) != want:
         tail = out[-300:]
         faults.append(f"the command after the case's input did not work; output ends:\n{tail}")
     return "\n".join(faults)
@@ -152,7 +155,9 @@ def run_case(binary, case, limit, pool, sentinel):
     if "cell accounting" in base["err"]:
         return 0, ["cell accounting without a fault:\n" + base["err"].strip()]
     total = count_of(base["log"])
-    if total is None:
+    alone = run_once(binary, case, 0, sentinel=False)
+    base["case_total"] = None if isinstance(alone, str) else count_of(alone["log"])
+    if total is None or base["case_total"] is None:
         return 0, ["the fault-free run wrote no allocation count"]
     # Slow cases get fewer runs, so that the whole pass stays short.
     if base["secs"] > 0.5:

@@ -8,15 +8,18 @@
 #include <vector>
 
 #include "storage/faults.h"
+#include "storage/pool.h"
 #include "storage/strings.h"
 #include "storage/val.h"
 #include "tree/node.h"
 
 namespace {
-// Cells in use by the pools' own counts; each is swapped for the pool's
-// figure once the pools keep one.
-int64_t ListCellsInUse() { return ListPagesMade() * ListPageCells - FreeListCount(); }
-int64_t StrCellsInUse() { return StrPagesMade() * StrPageCells - StrFreeListCount(); }
+// Cells in use as the free lists see them: the cells carved and still
+// mapped, less those free or not yet handed out. The list and string pools
+// also keep a count of their own (ListCellsInUse, StrCellsInUse); both
+// figures are checked, so that a cell freed twice or lost shows in either.
+int64_t ListCellsHeld() { return ListPoolState().Cells - FreeListCount(); }
+int64_t StrCellsHeld() { return StrPoolState().Cells - StrFreeListCount(); }
 int64_t NodeCellsInUse() { return NodePagesMade() * NodePageCells - NodeFreeListCount(); }
 
 // One holder's reference: a value, or the Next link of a list cell.
@@ -118,7 +121,9 @@ void Compare(Census& c) {
     int64_t InUse, Reachable;
   } pools[] = {
       {"list", ListCellsInUse(), int64_t(c.Lists.size())},
+      {"list (free list)", ListCellsHeld(), int64_t(c.Lists.size())},
       {"string", StrCellsInUse(), c.StrCells},
+      {"string (free list)", StrCellsHeld(), c.StrCells},
       {"node", NodeCellsInUse(), int64_t(c.Held.size())},
   };
   for (const Pool& p : pools) {

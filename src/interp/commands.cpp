@@ -9,6 +9,7 @@
 #include "interp/errors.h"
 #include "storage/faults.h"
 #include "storage/strings.h"
+#include "storage/val.h"
 #include "tree/node.h"
 
 InStream CmdStream;
@@ -52,6 +53,8 @@ const Command Commands[] = {
 bool CommandLoop() {
   AccountCells();
   for (;;) {
+    // What the last command left free goes back to the system.
+    ReturnFreeMemory();
     // Cells that ran out in start-up or in the last command count as an
     // error reported.
     if (ErrorFlag) CountReport();

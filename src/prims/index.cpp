@@ -15,17 +15,30 @@ bool Skip(ListCell*& p, int32_t n) {
   return true;
 }
 
-// Replaces the pair by fresh cells holding copies of the first k elements
-// of p; the empty sequence when cells run out.
-void KeepHead(Val& arg, ListCell* p, int32_t k) {
+// Replaces the pair by the first k cells of its sequence: the sequence's own
+// cells where they are private (the rest is released), fresh copies from its
+// first shared cell on; the empty sequence when cells run out.
+void KeepHead(Val& arg, int32_t k) {
+  UnshareSpine(&arg.List);
+  int32_t own = 0;
+  if (!ErrorFlag) MeasureList(arg.List->Val.List, k, own);
+  if (ErrorFlag || !ReserveCells(k - own)) {
+    DelLPtr(arg.List);
+    arg.List = nullptr;
+    return;
+  }
+  ListCell* pair = arg.List;
+  CellSource src = OpenSource(pair->Val.List);
+  pair->Val.Tag = BOTTOM;
   ListCell* r = nullptr;
-  NewCells(&r, k);
-  for (ListCell* c = r; c && !ErrorFlag; c = c->Next, p = p->Next) CopyObject(c->Val, p->Val);
+  ListCell** tail = &r;
+  for (int32_t i = 0; i < k && (*tail = SourceCell(src)); i++) tail = &(*tail)->Next;
+  CloseSource(src);
   if (ErrorFlag) {
     DelLPtr(r);
     r = nullptr;
   }
-  DelLPtr(arg.List);
+  DelLPtr(pair);
   arg.List = r;
 }
 
@@ -87,7 +100,7 @@ void PrimTakel(Val& arg, int16_t) {
   // short sequence costs nothing.
   ListCell* end = list;
   if (!Skip(end, n)) return PrimError("sequence too short", arg);
-  KeepHead(arg, list, n);
+  KeepHead(arg, n);
 }
 
 void PrimDropr(Val& arg, int16_t) {
@@ -96,7 +109,7 @@ void PrimDropr(Val& arg, int16_t) {
   if (n < 0) return;
   int32_t k = ListLength(list) - n;
   if (k < 0) return PrimError("sequence too short", arg);
-  KeepHead(arg, list, k);
+  KeepHead(arg, k);
 }
 
 void PrimRepeat(Val& arg, int16_t) {

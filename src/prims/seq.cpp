@@ -12,15 +12,29 @@ ListCell* TakeList(Val& v) {
   return p;
 }
 
-// Makes the pair's own two cells private, then the spine of the sequence
-// held by the element at position k (0 or 1). The other element is not
-// changed, so it stays shared.
-bool UnsharePairSeq(Val& arg, int k) {
-  UnshareSpine(&arg.List);
-  if (ErrorFlag) return false;
-  ListCell* c = k == 0 ? arg.List : arg.List->Next;
-  UnshareSpine(&c->Val.List);
-  return !ErrorFlag;
+// Links c at *tail and moves tail on to c's Next.
+void Append(ListCell**& tail, ListCell* c) {
+  *tail = c;
+  tail = &c->Next;
+}
+
+// False, with the cells given back, when any of one result element's cells
+// could not be had.
+bool AllTaken(ListCell* a, ListCell* b, ListCell* c = nullptr, bool third = false) {
+  if (a && b && (c || !third)) return true;
+  DelLPtr(a);
+  DelLPtr(b);
+  DelLPtr(c);
+  return false;
+}
+
+// The end of a builder: the rest of the source goes back and, when cells ran
+// out, what was built, leaving the argument its (now partial) pair.
+void Finish(Val& arg, CellSource& src, ListCell* built) {
+  CloseSource(src);
+  if (ErrorFlag) return DelLPtr(built);
+  DelLPtr(arg.List);
+  arg.List = built;
 }
 
 // Makes the list held in *slot private and returns the slot at its end, in
@@ -51,12 +65,14 @@ void PrimIota(Val& arg, int16_t) {
   if (n < 0) return PrimError("negative", arg);
   RepTag(arg, LIST);
   arg.List = nullptr;
-  NewCells(&arg.List, n);
-  if (ErrorFlag) return;
-  int32_t i = 0;
-  for (ListCell* c = arg.List; c; c = c->Next) {
+  if (!ReserveCells(n)) return;
+  // Each cell is filled as it is linked: one pass.
+  ListCell** tail = &arg.List;
+  for (int32_t i = 1; i <= n; i++) {
+    ListCell* c = TakeCell();
     c->Val.Tag = INT;
-    c->Val.Int = ++i;
+    c->Val.Int = i;
+    Append(tail, c);
   }
 }
 
@@ -83,20 +99,30 @@ void PrimTlr(Val& arg, int16_t) {
 
 void PrimReverse(Val& arg, int16_t) {
   if (arg.Tag != LIST) return PrimError(ArgMessages[MsgNotSequence], arg);
-  // The cells are made private as the walk meets the first shared one, so a
-  // private list is walked once.
+  // Each cell in turn goes to the front of the result: the list's own cells
+  // relinked while they are private, copies from its first shared cell on.
   ListCell* rest = arg.List;
   ListCell* done = nullptr;
-  while (rest) {
-    if (rest->Refs != 1) {
-      UnshareSpine(&rest);
-      if (ErrorFlag) break;
-    }
-    Rot3(&rest, &rest->Next, &done);
+  while (rest && rest->Refs == 1) Rot3(&rest, &rest->Next, &done);
+  if (rest && !ReserveCells(ListLength(rest))) {
+    // Out of cells: turn the part done back, so the argument stays as it was.
+    while (done) Rot3(&done, &done->Next, &rest);
+    arg.List = rest;
+    return;
   }
-  // Out of cells: turn the part done back, so the argument stays as it was.
-  while (rest && done) Rot3(&done, &done->Next, &rest);
-  arg.List = rest ? rest : done;
+  for (ListCell* c = rest; c && !ErrorFlag; c = c->Next) {
+    ListCell* d = TakeCell();
+    if (!d) break;
+    CopyObject(d->Val, c->Val);
+    d->Next = done;
+    done = d;
+  }
+  DelLPtr(rest);
+  arg.List = done;
+  if (ErrorFlag) {
+    DelLPtr(done);
+    arg.List = nullptr;  // the empty sequence
+  }
 }
 
 void PrimCat(Val& arg, int16_t) {
@@ -140,90 +166,123 @@ void PrimApndr(Val& arg, int16_t) {
   DelLPtr(first);
 }
 
+// distl and distr build each pair from the element cells of s as they
+// stand: s's own cells are relinked while they are private, and from its
+// first shared cell on each element is copied into a fresh cell. Cells are
+// reserved before anything changes, and each is filled as it is taken.
 void PrimDistl(Val& arg, int16_t) {
   if (!IsPair(arg, AnyTag, SeqTag)) return PrimError(ArgMessages[MsgObjectSequence], arg);
-  if (!UnsharePairSeq(arg, 1)) return;
-  ListCell* pair = arg.List;
-  int32_t n = ListLength(pair->Next->Val.List);
-  ListCell* r = nullptr;
-  NewCells(&r, n);
+  UnshareSpine(&arg.List);
   if (ErrorFlag) return;
-  ListCell* x = MakeList(pair->Val, n);
-  if (ErrorFlag) {
-    DelLPtr(r);
-    DelLPtr(x);
-    return;
-  }
-  ListCell* l = pair->Next->Val.List;
-  pair->Next->Val.List = nullptr;
-  // Each result cell takes the next copy of x, and that copy the next
-  // element cell of s, in one rotation.
-  for (ListCell* c = r; c; c = c->Next) {
+  ListCell* pair = arg.List;
+  int32_t own = 0;
+  int32_t n = MeasureList(pair->Next->Val.List, INT32_MAX, own);
+  // Per pair a result cell and a cell for the copy of x; then the copies of s.
+  if (!ReserveCells(2 * int64_t(n) + (n - own))) return;
+  CellSource src = OpenSource(TakeList(pair->Next->Val));
+  ListCell* r = nullptr;
+  ListCell** tail = &r;
+  for (int32_t i = 0; i < n && !ErrorFlag; i++) {
+    ListCell* c = TakeCell();
+    ListCell* x = TakeCell();
+    ListCell* e = SourceCell(src);
+    if (!AllTaken(c, x, e, true)) break;
+    CopyObject(x->Val, pair->Val);
+    x->Next = e;
     c->Val.Tag = LIST;
-    c->Val.List = nullptr;
-    Rot5(&c->Val.List, &x, &x->Next, &l, &l->Next);
+    c->Val.List = x;
+    Append(tail, c);
   }
-  DelLPtr(pair);
-  arg.List = r;
+  Finish(arg, src, r);
 }
 
 void PrimDistr(Val& arg, int16_t) {
   if (!IsPair(arg, SeqTag, AnyTag)) return PrimError(ArgMessages[MsgSequenceObject], arg);
-  if (!UnsharePairSeq(arg, 0)) return;
-  ListCell* pair = arg.List;
-  int32_t n = ListLength(pair->Val.List);
-  ListCell* r = nullptr;
-  NewCells(&r, n);
+  UnshareSpine(&arg.List);
   if (ErrorFlag) return;
-  ListCell* l = TakeList(pair->Val);
+  ListCell* pair = arg.List;
+  int32_t own = 0;
+  int32_t n = MeasureList(pair->Val.List, INT32_MAX, own);
+  if (!ReserveCells(int64_t(n) + (n - own))) return;
+  CellSource src = OpenSource(TakeList(pair->Val));
   ListCell* y = pair->Next;  // every pair of the result ends in this one cell
-  for (ListCell* c = r; c; c = c->Next) {
-    ListCell* e = l;
-    l = e->Next;
+  ListCell* r = nullptr;
+  ListCell** tail = &r;
+  for (int32_t i = 0; i < n && !ErrorFlag; i++) {
+    ListCell* c = TakeCell();
+    ListCell* e = SourceCell(src);
+    if (!AllTaken(c, e)) break;
     e->Next = CopyLPtr(y);
     c->Val.Tag = LIST;
     c->Val.List = e;
-    if (ErrorFlag) {
-      DelLPtr(r);
-      DelLPtr(l);
-      return;
-    }
+    Append(tail, c);
   }
-  DelLPtr(pair);
-  arg.List = r;
+  Finish(arg, src, r);
 }
 
-const char* CheckRectangular(const Val& v, int32_t& m) {
+namespace {
+// CheckRectangular, also counting in copies the row cells that trans must
+// copy: those from a row's first shared cell on, and every cell of the rows
+// from the first shared outer cell on.
+const char* CheckRows(const Val& v, int32_t& m, int64_t& copies) {
   if (v.Tag != LIST) return "argument not a sequence.";
   if (!v.List) return "argument is empty sequence.";
+  bool shared = false;
   for (ListCell* c = v.List; c; c = c->Next) {
     if (c->Val.Tag != LIST) return "argument subelements must be sequences.";
-    int32_t len = ListLength(c->Val.List);
+    int32_t own = 0;
+    int32_t len = MeasureList(c->Val.List, INT32_MAX, own);
     if (c == v.List) m = len;
     else if (len != m) return "argument not rectangular.";
+    shared = shared || c->Refs != 1;
+    copies += shared ? len : len - own;
   }
   return nullptr;
+}
+}  // namespace
+
+const char* CheckRectangular(const Val& v, int32_t& m) {
+  int64_t copies = 0;
+  return CheckRows(v, m, copies);
 }
 
 void PrimTrans(Val& arg, int16_t) {
   int32_t m = 0;
-  if (const char* msg = CheckRectangular(arg, m)) return PrimError(msg, arg);
-  UnshareSpines(&arg.List);
+  int64_t copies = 0;
+  if (const char* msg = CheckRows(arg, m, copies)) return PrimError(msg, arg);
+  UnshareSpine(&arg.List);
   if (ErrorFlag) return;
-  ListCell* r = nullptr;
-  NewCells(&r, m);
-  // Column j is the chain of the j-th cells of the rows, relinked in place.
-  for (ListCell* c = r; c; c = c->Next) {
+  ListCell* cols = nullptr;
+  NewCells(&cols, m);
+  if (ErrorFlag || !ReserveCells(copies)) {
+    DelLPtr(cols);
+    DelLPtr(arg.List);
+    arg.List = nullptr;  // the empty sequence
+    return;
+  }
+  // The rows are taken last to first, and each row's j-th cell is pushed on
+  // the front of column j: the rows' own cells relinked, copies of the rest.
+  ListCell* rows = nullptr;
+  for (ListCell* c = arg.List; c;) Rot3(&c, &c->Next, &rows);
+  arg.List = rows;
+  for (ListCell* c = cols; c; c = c->Next) {
     c->Val.Tag = LIST;
-    c->Val.List = arg.List->Val.List;
-    for (ListCell* row = arg.List; row; row = row->Next) {
-      ListCell* cell = row->Val.List;
-      row->Val.List = cell->Next;
-      cell->Next = row->Next ? row->Next->Val.List : nullptr;
+    c->Val.List = nullptr;
+  }
+  for (ListCell* row = rows; row && !ErrorFlag; row = row->Next) {
+    CellSource src = OpenSource(TakeList(row->Val));
+    for (ListCell* c = cols; c; c = c->Next) {
+      ListCell* e = SourceCell(src);
+      if (!e) break;
+      e->Next = c->Val.List;
+      c->Val.List = e;
     }
+    CloseSource(src);
   }
   DelLPtr(arg.List);
-  arg.List = r;
+  arg.List = nullptr;
+  if (ErrorFlag) return DelLPtr(cols);  // the empty sequence
+  arg.List = cols;
 }
 
 namespace {

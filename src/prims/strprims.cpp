@@ -8,19 +8,21 @@
 
 void PrimExplode(Val& arg, int16_t) {
   if (arg.Tag != STRING) return PrimError("not a string", arg);
-  ListCell* list = nullptr;
-  NewCells(&list, StrLength(arg.String));
-  if (ErrorFlag) return;
+  if (!ReserveCells(StrLength(arg.String))) return;
   // Every byte 1 to 255 has its shared one-character string, so any text
   // (UTF-8 or Latin-1 included) comes apart and back together unchanged.
-  StrCursor cur;
-  StrOpen(cur, &arg.String);
-  char buf[64];
-  ListCell* c = list;
-  while (StrRead(cur, buf, sizeof buf)) {
-    for (const char* p = buf; *p; p++, c = c->Next) {
+  // The cells are filled as they are linked, straight from the string's
+  // cells.
+  ListCell* list = nullptr;
+  ListCell** tail = &list;
+  bool head = true;
+  for (StrCell* s = arg.String; s; s = s->Next, head = false) {
+    for (int i = 0, k = StrCellChars(s, head); i < k; i++) {
+      ListCell* c = TakeCell();
       c->Val.Tag = STRING;
-      c->Val.String = CopySPtr(CharStrings[static_cast<unsigned char>(*p)]);
+      c->Val.String = CopySPtr(CharStrings[static_cast<unsigned char>(s->Chars[i])]);
+      *tail = c;
+      tail = &c->Next;
     }
   }
   if (ErrorFlag) return DelLPtr(list);

@@ -17,7 +17,8 @@ namespace {
 constexpr int64_t Unlimited = INT64_MAX;
 int64_t Used = 0;
 int64_t Ceiling = -1;
-// Pages are never given back; the list keeps them reachable for leak checkers.
+// Pages allocated here (the node pages) are never given back; the list keeps
+// them reachable for leak checkers.
 std::vector<void*>& Pages() {
   static std::vector<void*>* pages = new std::vector<void*>;
   return *pages;
@@ -168,17 +169,26 @@ void SetPoolCeiling(int64_t bytes) { Ceiling = bytes < 0 ? DefaultCeiling() : by
 
 int64_t PoolBytesUsed() { return Used; }
 
+bool ChargePoolPage(int64_t bytes) {
+  if (Used + bytes > PoolCeiling()) return false;
+  if (InjectFault(PageAlloc)) return false;
+  Used += bytes;
+  return true;
+}
+
+void RefundPoolBytes(int64_t bytes) { Used -= bytes; }
+
 void* AllocPoolPage(size_t bytes) {
-  if (Used + int64_t(bytes) > PoolCeiling()) return nullptr;
-  if (InjectFault(PageAlloc)) return nullptr;
+  if (!ChargePoolPage(int64_t(bytes))) return nullptr;
   void* p = std::malloc(bytes);
-  if (!p) return nullptr;
-  try {
-    Pages().push_back(p);
-  } catch (const std::bad_alloc&) {
-    std::free(p);
-    return nullptr;
+  if (p) {
+    try {
+      Pages().push_back(p);
+    } catch (const std::bad_alloc&) {
+      std::free(p);
+      p = nullptr;
+    }
   }
-  Used += int64_t(bytes);
+  if (!p) RefundPoolBytes(int64_t(bytes));
   return p;
 }

@@ -12,6 +12,12 @@
 // ceiling would be passed or the allocator refuses.
 void* AllocPoolPage(size_t bytes);
 
+// Counts a page of the given size against the ceiling; false when it would
+// pass it. Pools that map their own memory (storage/pool.h) charge each page
+// so, and refund the pages they give back to the system.
+bool ChargePoolPage(int64_t bytes);
+void RefundPoolBytes(int64_t bytes);
+
 // The ceiling in bytes, and a way for tests to lower (or restore) it.
 int64_t PoolCeiling();
 void SetPoolCeiling(int64_t bytes);

@@ -4,27 +4,40 @@
 #include <cstring>
 
 #include "interp/errors.h"
-#include "storage/ceiling.h"
+#include "storage/pool.h"
 
 StrCell* CharStrings[256];
 
 namespace {
 StrCell* StrFreeList = nullptr;
-int64_t PagesMade = 0;
 
-// Number of characters in a cell: up to its capacity or a NUL.
-int CellChars(const StrCell* c, bool head) {
-  int cap = head ? StrHeadChars : StrTailChars;
-  int n = 0;
-  while (n < cap && c->Chars[n]) n++;
-  return n;
-}
+CellPool StrPool{.CellBytes = sizeof(StrCell), .PageCells = StrPageCells};
+
 
 // Moves a reading cursor to the start of the next cell.
 void StepCell(StrCursor& cur) {
   cur.Cell = cur.Cell->Next;
   cur.Left = StrTailChars;
   cur.Pos = cur.Cell->Chars;
+}
+
+// Links a new, zeroed cell at the end of a string under construction and
+// puts the cursor at its start.
+bool OpenCell(StrCursor& cur) {
+  StrCell* cell = NewStrCell();
+  if (!cell) return false;
+  memset(cell->Chars, 0, StrTailChars);
+  if (!*cur.Slot) {
+    StrRefs(cell) = 1;
+    *cur.Slot = cell;
+    cur.Left = StrHeadChars;
+  } else {
+    cur.Cell->Next = cell;
+    cur.Left = StrTailChars;
+  }
+  cur.Cell = cell;
+  cur.Pos = cell->Chars;
+  return true;
 }
 
 // The end of a string under construction: its terminator, or the release
@@ -39,39 +52,45 @@ StrCell* FinishString(StrCursor& out, StrCell* s, bool ok) {
 }
 }  // namespace
 
+int StrCellChars(const StrCell* c, bool head) {
+  int cap = head ? StrHeadChars : StrTailChars;
+  int n = 0;
+  while (n < cap && c->Chars[n]) n++;
+  return n;
+}
+
 uint16_t& StrRefs(StrCell* p) { return *reinterpret_cast<uint16_t*>(p->Chars + StrHeadChars); }
 
-int64_t StrPagesMade() { return PagesMade; }
+int64_t StrPagesMade() { return StrPool.PagesMade; }
 
 int64_t StrFreeListCount() {
-  int64_t n = 0;
+  int64_t n = PoolFreshCells(StrPool);
   for (StrCell* c = StrFreeList; c; c = c->Next) n++;
   return n;
 }
 
-StrCell* AllocStrPage() {
-  auto* page = static_cast<StrCell*>(AllocPoolPage(sizeof(StrCell) * StrPageCells));
-  if (!page) return nullptr;
-  for (int i = 0; i < StrPageCells; i++) {
-    page[i].Chars[0] = 0;
-    StrRefs(&page[i]) = 1;
-    page[i].Next = i == 0 ? nullptr : &page[i - 1];
-  }
-  PagesMade++;
-  return &page[StrPageCells - 1];
-}
+int64_t StrCellsInUse() { return StrPool.InUse; }
+const CellPool& StrPoolState() { return StrPool; }
+int64_t ReturnFreeStrChunks() { return ReturnFreeChunks(StrPool, StrFreeList); }
+
+StrCell* AllocStrPage() { return reinterpret_cast<StrCell*>(AddPoolPage(StrPool)); }
 
 StrCell* NewStrCell() {
-  if (!StrFreeList) {
-    StrFreeList = AllocStrPage();
-    if (!StrFreeList) {
+  StrCell* c = StrFreeList;
+  if (c) {
+    StrFreeList = c->Next;
+  } else {
+    if (PoolFreeCells(StrPool) == 0 && !AllocStrPage()) {
       ErrorFlag = ErrStrCells;
       printf("NO MORE STRING CELLS LEFT\n");
       return nullptr;
     }
+    if (StrPool.Bump == StrPool.End) NextFreshRegion(StrPool);
+    c = reinterpret_cast<StrCell*>(StrPool.Bump);
+    StrPool.Bump += sizeof(StrCell);
+    c->Chars[0] = 0;
   }
-  StrCell* c = StrFreeList;
-  StrFreeList = c->Next;
+  StrPool.InUse++;
   StrRefs(c) = 1;
   c->Next = nullptr;
   return c;
@@ -81,9 +100,7 @@ StrCell* MakeString(const char* s) {
   StrCell* str = nullptr;
   StrCursor out;
   StrOpen(out, &str);
-  bool ok = true;
-  for (; *s && ok; s++) ok = StrPut(out, *s);
-  return FinishString(out, str, ok);
+  return FinishString(out, str, StrPutBytes(out, s, int64_t(strlen(s))));
 }
 
 StrCell* CopyString(StrCell* p) {
@@ -104,10 +121,13 @@ StrCell* CopySPtr(StrCell* p) {
 void DelSPtr(StrCell* p) {
   if (!p || --StrRefs(p) != 0) return;
   StrCell* last = p;
+  int64_t freed = 0;
   for (StrCell* c = p; c; c = c->Next) {
     c->Chars[0] = 0;
     last = c;
+    freed++;
   }
+  StrPool.InUse -= freed;
   StrRefs(p) = 1;
   last->Next = StrFreeList;
   StrFreeList = p;
@@ -115,7 +135,7 @@ void DelSPtr(StrCell* p) {
 
 int32_t StrLength(StrCell* p) {
   int32_t n = 0;
-  for (bool head = true; p; p = p->Next, head = false) n += CellChars(p, head);
+  for (bool head = true; p; p = p->Next, head = false) n += StrCellChars(p, head);
   return n;
 }
 
@@ -173,26 +193,26 @@ int StrRead(StrCursor& cur, char* buf, int n) {
 }
 
 bool StrPut(StrCursor& cur, char c) {
-  if (cur.Left > 0) {
-    cur.Left--;
-    *cur.Pos++ = c;
+  if (c == 0) {
+    // A full last cell needs no terminator; an empty string stays null.
+    if (cur.Left > 0) {
+      cur.Left--;
+      *cur.Pos++ = 0;
+    }
     return true;
   }
-  if (c == 0) return true;
-  StrCell* cell = NewStrCell();
-  if (!cell) return false;
-  memset(cell->Chars, 0, StrTailChars);
-  if (!*cur.Slot) {
-    StrRefs(cell) = 1;
-    *cur.Slot = cell;
-    cur.Left = StrHeadChars - 1;
-  } else {
-    cur.Cell->Next = cell;
-    cur.Left = StrTailChars - 1;
+  return StrPutBytes(cur, &c, 1);
+}
+
+bool StrPutBytes(StrCursor& cur, const char* bytes, int64_t n) {
+  while (n > 0) {
+    if (cur.Left == 0 && !OpenCell(cur)) return false;
+    // At most a cell's 12 bytes at a time: a plain loop beats a call.
+    int64_t k = cur.Left < n ? cur.Left : n;
+    for (int64_t i = 0; i < k; i++) *cur.Pos++ = *bytes++;
+    cur.Left = int16_t(cur.Left - k);
+    n -= k;
   }
-  cur.Cell = cell;
-  cur.Pos = cell->Chars;
-  *cur.Pos++ = c;
   return true;
 }
 
@@ -206,12 +226,8 @@ std::string StrText(StrCell* p) {
 }
 
 bool StrPutString(StrCursor& out, StrCell* s) {
-  StrCursor in;
-  StrOpen(in, &s);
-  char buf[256];
-  while (StrRead(in, buf, sizeof buf))
-    for (const char* c = buf; *c; c++)
-      if (!StrPut(out, *c)) return false;
+  for (bool head = true; s; s = s->Next, head = false)
+    if (!StrPutBytes(out, s->Chars, StrCellChars(s, head))) return false;
   return true;
 }
 

@@ -38,16 +38,31 @@ int StrRead(StrCursor& cur, char* buf, int n);
 // Adds a character (0 ends the string); false when string cells ran out.
 bool StrPut(StrCursor& cur, char c);
 
+// The number of characters in one cell of a string (head: the first cell):
+// up to its capacity or a NUL.
+int StrCellChars(const StrCell* c, bool head);
+
 // The head cell's reference count.
 uint16_t& StrRefs(StrCell* p);
 
 // The characters of a string as text.
 std::string StrText(StrCell* p);
 
-// Appends every character of s to a string under construction; false when
-// string cells ran out (ErrorFlag is then set).
+// Append to a string under construction, a run of n bytes (none of them NUL)
+// or every character of s, cell by cell; false when string cells ran out
+// (ErrorFlag is then set).
+bool StrPutBytes(StrCursor& out, const char* bytes, int64_t n);
 bool StrPutString(StrCursor& out, StrCell* s);
 
-// Counts for tests.
+struct CellPool;
+
+// Counts for tests: free cells ready to be handed out (on the free list or
+// fresh), and cells handed out and not yet released.
 int64_t StrFreeListCount();
 int64_t StrPagesMade();
+int64_t StrCellsInUse();
+const CellPool& StrPoolState();
+
+// Gives the wholly free chunks of the string pool back to the system when
+// most of it is free (see ReturnFreeMemory); the chunks given back.
+int64_t ReturnFreeStrChunks();

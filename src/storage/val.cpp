@@ -4,14 +4,14 @@
 
 #include "interp/errors.h"
 #include "interp/stack.h"
-#include "storage/ceiling.h"
+#include "storage/pool.h"
 #include "storage/strings.h"
 #include "tree/node.h"
 
-namespace {
 ListCell* FreeList = nullptr;
-int64_t PagesMade = 0;
+CellPool ListPool{.CellBytes = sizeof(ListCell), .PageCells = ListPageCells};
 
+namespace {
 void TakeRef(Val& dst, const Val& src) {
   switch (src.Tag) {
     case BOOLEAN: dst.Bool = src.Bool; break;
@@ -36,46 +36,56 @@ void ReleaseContent(const Val& v) {
 }  // namespace
 
 int64_t FreeListCount() {
-  int64_t n = 0;
+  int64_t n = PoolFreshCells(ListPool);
   for (ListCell* c = FreeList; c; c = c->Next) n++;
   return n;
 }
 
-int64_t ListPagesMade() { return PagesMade; }
+int64_t ListPagesMade() { return ListPool.PagesMade; }
+int64_t ListCellsInUse() { return ListPool.InUse; }
+const CellPool& ListPoolState() { return ListPool; }
 
-ListCell* AllocListPage() {
-  auto* page = static_cast<ListCell*>(AllocPoolPage(sizeof(ListCell) * ListPageCells));
-  if (!page) return nullptr;
-  for (int i = 0; i < ListPageCells; i++) {
-    page[i].Refs = 1;
-    page[i].Val.Tag = BOTTOM;
-    page[i].Next = i == 0 ? nullptr : &page[i - 1];
+ListCell* AllocListPage() { return reinterpret_cast<ListCell*>(AddPoolPage(ListPool)); }
+
+bool ReserveCells(int64_t n) {
+  while (PoolFreeCells(ListPool) < n) {
+    if (!AllocListPage()) {
+      ErrorFlag = ErrListCells;
+      printf("NO MORE LIST CELLS LEFT\n");
+      return false;
+    }
   }
-  PagesMade++;
-  return &page[ListPageCells - 1];
+  return true;
 }
 
-void NewCells(ListCell** head, int32_t n) {
+ListCell* TakeFreshOrNewCell() {
+  if (PoolFreeCells(ListPool) == 0 && !ReserveCells(1)) return nullptr;
+  ListPool.InUse++;
+  ListCell* c = TakeFreshCell();
+  c->Next = nullptr;
+  return c;
+}
+
+void NewCells(ListCell** head, int64_t n) {
   if (n <= 0) return;
-  ListCell** slot = &FreeList;
-  for (int32_t i = 0; i < n; i++) {
-    if (!*slot) {
-      ListCell* page = AllocListPage();
-      if (!page) {
-        ErrorFlag = ErrListCells;
-        printf("NO MORE LIST CELLS LEFT\n");
-        return;
-      }
-      *slot = page;
-    }
-    slot = &(*slot)->Next;
-  }
-  // slot is the Next field of the n-th free cell.
+  if (PoolFreeCells(ListPool) < n && !ReserveCells(n)) return;
+  ListPool.InUse += n;
+  // The first n cells of the free list, and fresh cells where it ends.
   ListCell* first = FreeList;
+  ListCell** slot = &first;
+  int64_t i = 0;
+  for (; i < n && *slot; i++) slot = &(*slot)->Next;
   FreeList = *slot;
+  for (; i < n; i++) {
+    ListCell* c = TakeFreshCell();
+    *slot = c;
+    slot = &c->Next;
+  }
   *slot = *head;
   *head = first;
 }
+
+int64_t ReturnFreeMemory() { return ReturnFreeChunks(ListPool, FreeList) + ReturnFreeStrChunks(); }
 
 ListCell* MakeList(const Val& v, int32_t n) {
   ListCell* list = nullptr;
@@ -144,7 +154,9 @@ void DelLPtr(ListCell* p) {
   if (!p || --p->Refs != 0) return;
   StackProbe();
   ListCell* last = p;
+  int64_t freed = 0;
   for (ListCell* c = p;;) {
+    freed++;
     c->Refs = 1;
     Val v = c->Val;
     c->Val.Tag = BOTTOM;
@@ -156,6 +168,7 @@ void DelLPtr(ListCell* p) {
   }
   last->Next = FreeList;
   FreeList = p;
+  ListPool.InUse -= freed;
 }
 
 void RepLPtr(ListCell** slot, ListCell* p) {
@@ -200,6 +213,20 @@ void UnshareSpines(ListCell** slot) {
     UnshareSpine(&c->Val.List);
     if (ErrorFlag) return;
   }
+}
+
+int32_t MeasureList(const ListCell* p, int32_t limit, int32_t& own) {
+  int32_t n = 0;
+  own = -1;
+  for (; p && n < limit; p = p->Next, n++)
+    if (own < 0 && p->Refs != 1) own = n;
+  if (own < 0) own = n;
+  return n;
+}
+
+void CloseSource(CellSource& src) {
+  DelLPtr(src.Held);
+  src.Held = src.At = nullptr;
 }
 
 int IsPair(const Val& v, uint16_t firstMask, uint16_t secondMask) {

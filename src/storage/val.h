@@ -1,9 +1,11 @@
 // Values and list cells: the tagged value Val, the pool of reference-counted
 // list cells that sequences are made of, copying and releasing of values, and
 // the copy-on-write operations that let a primitive change a list in place.
-// This unit owns FreeList and the list-cell pages.
+// This unit owns FreeList and the list-cell pool (its memory: storage/pool.h).
 #pragma once
 #include <cstdint>
+
+#include "storage/pool.h"
 
 struct ListCell;
 struct StrCell;
@@ -49,8 +51,17 @@ struct ListCell {
 
 constexpr int ListPageCells = 256;
 
+// Adds a page of fresh cells to the pool; its first cell, or null when the
+// ceiling or the system refuses.
 ListCell* AllocListPage();
-void NewCells(ListCell** head, int32_t n);
+void NewCells(ListCell** head, int64_t n);
+// For builders that fill cells as they link them: ReserveCells makes sure n
+// cells can be taken (reporting exhaustion when not), then each TakeCell
+// hands out one, with Refs 1, tag BOTTOM and Next null. TakeCell makes a page
+// itself when none is left (copying an element may take reserved cells), and
+// is null when that fails.
+bool ReserveCells(int64_t n);
+inline ListCell* TakeCell();
 ListCell* MakeList(const Val& v, int32_t n);
 int32_t ListLength(const ListCell* p);
 void CopyObject(Val& dst, const Val& src);
@@ -65,6 +76,26 @@ void RepLPtr(ListCell** slot, ListCell* p);
 ListCell** CopySpine(ListCell** slot, ListCell* p);
 void UnshareSpine(ListCell** slot);
 void UnshareSpines(ListCell** slot);
+
+// The number of cells of p, at most limit, and in own how many of them come
+// before its first shared cell (count above 1).
+int32_t MeasureList(const ListCell* p, int32_t limit, int32_t& own);
+
+// Hands out the cells of a list, one by one, as cells the caller owns: the
+// list's own cells while they are private, copies in fresh cells (TakeCell)
+// from its first shared cell on. The source holds the reference to the list
+// that the caller gave it; CloseSource releases what was not handed out.
+struct CellSource {
+  ListCell* Held;  // the rest of the list, or its first shared cell
+  ListCell* At;    // the next cell to hand out
+  bool Own;
+};
+inline CellSource OpenSource(ListCell* list) { return {list, list, true}; }
+// The next cell, its Next null; null when cells ran out. Copying an element
+// can run out of cells too: the caller tests ErrorFlag when it matters.
+inline ListCell* SourceCell(CellSource& src);
+void CloseSource(CellSource& src);
+
 // True when v is a sequence of two elements whose tags are in the masks.
 int IsPair(const Val& v, uint16_t firstMask, uint16_t secondMask);
 
@@ -95,6 +126,58 @@ inline void Rot5(T* a, T* b, T* c, T* d, T* e) {
   *e = t;
 }
 
-// Counts for tests: cells on FreeList and pages made so far.
+// Counts for tests: free cells ready to be handed out (on FreeList or fresh),
+// pages made so far, and cells handed out and not yet released.
 int64_t FreeListCount();
 int64_t ListPagesMade();
+int64_t ListCellsInUse();
+const CellPool& ListPoolState();
+
+// The free cells and their pool: the hot paths that take cells are inline.
+extern ListCell* FreeList;
+extern CellPool ListPool;
+
+// One fresh cell, made ready as it is handed out; the caller has made sure
+// one is there and counts it.
+inline ListCell* TakeFreshCell() {
+  if (ListPool.Bump == ListPool.End) NextFreshRegion(ListPool);
+  auto* c = reinterpret_cast<ListCell*>(ListPool.Bump);
+  ListPool.Bump += sizeof(ListCell);
+  c->Refs = 1;
+  c->Val.Tag = BOTTOM;
+  return c;
+}
+
+// TakeCell once the free list is empty: a fresh cell, a new page first when
+// none is left.
+ListCell* TakeFreshOrNewCell();
+
+inline ListCell* TakeCell() {
+  ListCell* c = FreeList;
+  if (!c) return TakeFreshOrNewCell();
+  FreeList = c->Next;
+  ListPool.InUse++;
+  c->Next = nullptr;
+  return c;
+}
+
+inline ListCell* SourceCell(CellSource& src) {
+  ListCell* c = src.At;
+  if (src.Own && c->Refs == 1) {
+    // The reference c held on the rest passes to the source.
+    src.Held = src.At = c->Next;
+    c->Next = nullptr;
+    return c;
+  }
+  src.Own = false;
+  ListCell* d = TakeCell();
+  if (!d) return nullptr;
+  CopyObject(d->Val, c->Val);
+  src.At = c->Next;
+  return d;
+}
+
+// Gives the wholly free chunks of the list and string pools back to the
+// system when most of a pool is free; the command loop calls it after every
+// command. Returns the number of chunks given back.
+int64_t ReturnFreeMemory();

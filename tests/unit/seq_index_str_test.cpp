@@ -2,6 +2,7 @@
 // through their nodes on objects read from text.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -513,40 +514,49 @@ TEST(StringPrims, ImplodeOfExplodeGivesEveryByteBack) {
 
 // With no list cell to be had, each primitive leaves a valid object: the
 // argument as it was, or the empty sequence where the result was begun.
+// takel and dropr keep a private sequence's own cells and need none, so
+// they are given a sequence held elsewhere too.
 TEST(SeqPrims, OutOfCellsLeavesAValidObject) {
   struct {
     const char* prim;
     const char* arg;
+    bool held;
+    bool ran;  // the result needed no cell
     const char* left;
   } cases[] = {
-      {"iota", "5", "<>"},
-      {"takel", "<<a b c> 2>", "<>"},
-      {"dropr", "<<a b c> 1>", "<>"},
-      {"repeat", "<x 3>", "<>"},
-      {"trans", "<<1 2> <3 4>>", "<>"},
-      {"explode", "abc", "abc"},
-      {"distl", "<0 <1 2>>", "<0,<1,2>>"},
-      {"distr", "<<1 2> 0>", "<<1,2>,0>"},
+      {"iota", "5", false, false, "<>"},
+      {"takel", "<<a b c> 2>", true, false, "<>"},
+      {"dropr", "<<a b c> 1>", true, false, "<>"},
+      {"takel", "<<a b c> 2>", false, true, "<a,b>"},
+      {"dropr", "<<a b c> 1>", false, true, "<a,b>"},
+      {"repeat", "<x 3>", false, false, "<>"},
+      {"trans", "<<1 2> <3 4>>", false, false, "<>"},
+      {"explode", "abc", false, false, "abc"},
+      {"distl", "<0 <1 2>>", false, false, "<0,<1,2>>"},
+      {"distr", "<<1 2> 0>", false, false, "<<1,2>,0>"},
   };
   for (auto& c : cases) {
     Val arg = Read(c.arg);
+    Held held;
+    if (c.held) held.Hold(arg);
     Sys(c.prim);
     ListCell* all = nullptr;
     NewCells(&all, int32_t(FreeListCount()));
     SetPoolCeiling(PoolBytesUsed());
     std::string out = Call(c.prim, arg);
     SetPoolCeiling(-1);
-    EXPECT_EQ(out, "NO MORE LIST CELLS LEFT\n") << c.prim;
-    EXPECT_EQ(ErrorFlag, ErrListCells) << c.prim;
+    EXPECT_EQ(out, c.ran ? "" : "NO MORE LIST CELLS LEFT\n") << c.prim;
+    EXPECT_EQ(ErrorFlag, c.ran ? 0 : ErrListCells) << c.prim;
     ErrorFlag = 0;
     EXPECT_EQ(Print(arg), c.left) << c.prim;
     RepTag(arg, BOTTOM);
+    held.Release();
     DelLPtr(all);
   }
 }
 
-// reverse meets a shared tail half-way and cannot copy it: the cells
-// already turned are turned back.
+// reverse needs copies of a shared tail and cannot have them: the argument
+// stays as it was, its tail still shared.
 TEST(SeqPrims, ReverseOutOfCellsKeepsItsArgument) {
   Val arg = Read("<1 2 3 4>");
   ListCell* tail = CopyLPtr(arg.List->Next->Next);
@@ -563,4 +573,125 @@ TEST(SeqPrims, ReverseOutOfCellsKeepsItsArgument) {
   RepTag(arg, BOTTOM);
   DelLPtr(tail);
   DelLPtr(all);
+}
+
+// Rows and sequences private up to a point and shared from there on: the
+// private cells are relinked into the result, the shared ones copied, and
+// the other holder's list stays as it was.
+TEST(SeqPrims, SharedFromTheMiddle) {
+  struct {
+    const char* prim;
+    const char* arg;
+    int row;   // the element whose list is shared (-1: the argument itself)
+    int from;  // the cell of that list from which it is shared
+    const char* result;
+    int reused;  // cells of the argument found again in the result
+  } cases[] = {
+      {"trans", "<<1 2 3> <4 5 6>>", 1, 1, "<<1,4>,<2,5>,<3,6>>", 4},
+      {"trans", "<<1 2 3> <4 5 6>>", 0, 0, "<<1,4>,<2,5>,<3,6>>", 3},
+      {"trans", "<<1 2> <3 4> <5 6>>", -1, 1, "<<1,3,5>,<2,4,6>>", 2},
+      {"distr", "<<1 2 3 4> y>", 0, 2, "<<1,y>,<2,y>,<3,y>,<4,y>>", 2 + 4},  // y's cell in each pair
+      {"distl", "<x <1 2 3 4>>", 1, 3, "<<x,1>,<x,2>,<x,3>,<x,4>>", 3},
+      {"reverse", "<1 2 3 4>", -1, 2, "<4,3,2,1>", 2},
+      {"takel", "<<1 2 3 4> 3>", 0, 1, "<1,2,3>", 1},
+      {"dropr", "<<1 2 3 4> 1>", 0, 2, "<1,2,3>", 2},
+  };
+  for (auto& c : cases) {
+    FreeCells free;
+    Val arg = Read(c.arg);
+    ListCell* list = c.row < 0 ? arg.List : arg.List->Val.List;
+    if (c.row == 1) list = arg.List->Next->Val.List;
+    for (int i = 0; i < c.from; i++) list = list->Next;
+    Val held;
+    held.Tag = LIST;
+    held.List = CopyLPtr(list);
+    std::string before = Print(held);
+    std::set<ListCell*> cells;
+    for (ListCell* o = arg.List; o; o = o->Next) {
+      cells.insert(o);
+      if (o->Val.Tag == LIST)
+        for (ListCell* e = o->Val.List; e; e = e->Next) cells.insert(e);
+    }
+    Call(c.prim, arg);
+    std::string where = std::string(c.prim) + " of " + c.arg;
+    EXPECT_EQ(Print(arg), c.result) << where;
+    EXPECT_EQ(Print(held), before) << where;
+    int reused = 0;
+    for (ListCell* o = arg.List; o; o = o->Next) {
+      reused += int(cells.count(o));
+      if (o->Val.Tag == LIST)
+        for (ListCell* e = o->Val.List; e; e = e->Next) reused += int(cells.count(e));
+    }
+    EXPECT_EQ(reused, c.reused) << where;
+    RepTag(arg, BOTTOM);
+    RepTag(held, BOTTOM);
+    EXPECT_TRUE(free.AllBack()) << where;
+  }
+}
+
+TEST(SeqPrims, IotaFillsItsCellsInOrder) {
+  for (int32_t n : {0, 1, 2, 300, 1000000}) {
+    Sys("iota");
+    int64_t inUse = ListCellsInUse();
+    Val arg;
+    MakeInt(arg, n);
+    EXPECT_EQ(Call("iota", arg), "");
+    ASSERT_EQ(arg.Tag, LIST);
+    int32_t i = 0;
+    for (ListCell* c = arg.List; c; c = c->Next) {
+      ASSERT_EQ(c->Val.Tag, INT);
+      ASSERT_EQ(c->Val.Int, ++i);
+      ASSERT_EQ(c->Refs, 1);
+    }
+    EXPECT_EQ(i, n);
+    RepTag(arg, BOTTOM);
+    EXPECT_EQ(ListCellsInUse(), inUse) << n;
+  }
+}
+
+TEST(SeqPrims, IotaPastTheCeilingTakesNothing) {
+  Sys("iota");
+  ErrorFlag = 0;
+  // Room for three more pages: 1000 cells fit, 2000 do not.
+  ListCell* all = nullptr;
+  NewCells(&all, FreeListCount());
+  SetPoolCeiling(PoolBytesUsed() + 3 * ListPageCells * int64_t(sizeof(ListCell)));
+  Val fits;
+  MakeInt(fits, 3 * ListPageCells);
+  EXPECT_EQ(Call("iota", fits), "");
+  EXPECT_EQ(ListLength(fits.List), 3 * ListPageCells);
+  RepTag(fits, BOTTOM);
+  int64_t freeBefore = FreeListCount();
+  Val big;
+  MakeInt(big, 3 * ListPageCells + 1);
+  EXPECT_EQ(Call("iota", big), "NO MORE LIST CELLS LEFT\n");
+  EXPECT_EQ(ErrorFlag, ErrListCells);
+  EXPECT_EQ(Print(big), "<>");
+  EXPECT_EQ(FreeListCount(), freeBefore);
+  SetPoolCeiling(-1);
+  ErrorFlag = 0;
+  DelLPtr(all);
+}
+
+TEST(StringPrims, LongStringsComeApartAndTogether) {
+  // implode of many one-character strings and of long pieces; explode of a
+  // string over many cells.
+  std::string text;
+  for (int i = 0; i < 5000; i++) text += char('a' + i % 26);
+  Sys("explode");
+  int64_t cells = ListCellsInUse(), strs = StrCellsInUse();
+  Val v;
+  v.Tag = STRING;
+  v.String = MakeString(text.c_str());
+  Call("explode", v);
+  ASSERT_EQ(ListLength(v.List), 5000);
+  Call("implode", v);
+  EXPECT_EQ(Text(v.String), text);
+  RepTag(v, BOTTOM);
+  Val pieces = Read("<abcdefghijklmnopqrstuvwxyz0123456789 \"\" x abcdefghij abcdefghijkl>");
+  Call("implode", pieces);
+  EXPECT_EQ(Text(pieces.String), "abcdefghijklmnopqrstuvwxyz0123456789xabcdefghijabcdefghijkl");
+  RepTag(pieces, BOTTOM);
+  EXPECT_EQ(ListCellsInUse(), cells);
+  EXPECT_EQ(StrCellsInUse(), strs);
 }

@@ -1,12 +1,18 @@
 // List cells, the string store and the numeric conversions.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "interp/errors.h"
 #include "storage/ceiling.h"
 #include "storage/numconv.h"
+#include "storage/pool.h"
 #include "storage/strings.h"
 #include "storage/val.h"
 #include "support.h"
@@ -39,6 +45,11 @@ void DrainFreeList() {
     kept = hold;
   }
 }
+// The free cells and the cells in use together are every cell the pool has.
+void ExpectCellsAccounted() {
+  EXPECT_EQ(FreeListCount() + ListCellsInUse(), ListPoolState().Cells);
+  EXPECT_EQ(StrFreeListCount() + StrCellsInUse(), StrPoolState().Cells);
+}
 }  // namespace
 
 TEST(ListCells, PagesAreMadeOnDemandAndLeftoversStayFree) {
@@ -54,8 +65,18 @@ TEST(ListCells, PagesAreMadeOnDemandAndLeftoversStayFree) {
     EXPECT_EQ(c->Refs, 1);
     EXPECT_EQ(c->Val.Tag, BOTTOM);
   }
+  ListCell* c = l;
+  for (int i = 1; i < ListPageCells; i++, c = c->Next) EXPECT_EQ(c->Next, c + 1);  // bumped in order
+  ExpectCellsAccounted();
+  ListCell* first = l;
   DelLPtr(l);
   EXPECT_EQ(FreeListCount(), 512);
+  l = nullptr;
+  NewCells(&l, 3);
+  EXPECT_EQ(l, first);  // the run just freed is handed out again first
+  EXPECT_EQ(ListPagesMade() - pages, 2);
+  ExpectCellsAccounted();
+  DelLPtr(l);
   l = nullptr;
   NewCells(&l, 0);
   NewCells(&l, -5);
@@ -366,4 +387,193 @@ TEST(NumericConversions, ToIntegerAndToFloat) {
   MakeInt(i, -2147483647 - 1);
   EXPECT_EQ(ToFloat(i, x), 0);
   EXPECT_EQ(x, -2147483648.0);
+}
+
+namespace {
+// Resident memory of this process, in bytes.
+int64_t ResidentBytes() {
+  long pages = 0, resident = 0;
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
+  fclose(f);
+  return int64_t(resident) * sysconf(_SC_PAGESIZE);
+}
+
+}  // namespace
+
+TEST(ListCells, ManyPagesAcrossChunksHandEachCellOutOnce) {
+  ErrorFlag = 0;
+  DrainFreeList();
+  // Three chunks' worth and more, taken in one call and in pieces: the fresh
+  // cells left in a full chunk go to the free list, and no cell is given twice.
+  const int32_t n = 3 * int32_t(PoolChunkBytes / sizeof(ListCell)) + 77;
+  ListCell* l = nullptr;
+  NewCells(&l, n / 2);
+  for (int i = 0; i < 1000; i++) NewCells(&l, (n - n / 2) / 1000);
+  NewCells(&l, n - ListLength(l));
+  ASSERT_EQ(ListLength(l), n);
+  std::set<ListCell*> seen;
+  int32_t i = 0;
+  for (ListCell* c = l; c; c = c->Next) {
+    EXPECT_EQ(c->Refs, 1);
+    EXPECT_EQ(c->Val.Tag, BOTTOM);
+    c->Val.Tag = INT;
+    c->Val.Int = i++;
+    seen.insert(c);
+  }
+  EXPECT_EQ(seen.size(), size_t(n));
+  ExpectCellsAccounted();
+  DelLPtr(l);
+  ExpectCellsAccounted();
+}
+
+TEST(Memory, WhollyFreeChunksGoBackToTheSystem) {
+  ErrorFlag = 0;
+  ReturnFreeMemory();
+  int64_t before = ResidentBytes();
+  const int32_t n = 4 << 20;  // 128 MB of cells
+  ListCell* l = nullptr;
+  NewCells(&l, n);
+  ASSERT_EQ(ErrorFlag, 0);
+  std::vector<ListCell*> sample;
+  int32_t i = 0;
+  for (ListCell* c = l; c; c = c->Next, i++) {
+    c->Val.Tag = INT;
+    c->Val.Int = i;
+    if (i % 4096 == 0) sample.push_back(c);
+  }
+  int64_t peak = ResidentBytes();
+  EXPECT_GT(peak - before, int64_t(n) * 24);
+  size_t chunks = ListPoolState().Chunks.size();
+  int64_t pages = ListPagesMade();
+  int64_t charged = PoolBytesUsed();
+  DelLPtr(l);
+  EXPECT_GT(ReturnFreeMemory(), 0);
+  EXPECT_LT(PoolBytesUsed(), charged - int64_t(n) * 24);  // the ceiling's account follows
+  EXPECT_LT(ListPoolState().Chunks.size(), chunks);
+  EXPECT_LT(ResidentBytes() - before, 48 << 20);
+  ExpectCellsAccounted();
+  int gone = 0;
+  for (ListCell* c : sample) gone += !PoolHolds(ListPoolState(), c);
+  EXPECT_GT(gone, int(sample.size()) / 2);
+  // Every free cell lies in a chunk still mapped, and allocation goes on:
+  // cells are written and read back (a cell of an unmapped chunk would fault).
+  ListCell* again = nullptr;
+  NewCells(&again, n);
+  ASSERT_EQ(ErrorFlag, 0);
+  i = 0;
+  int64_t unmapped = 0;
+  for (ListCell* c = again; c; c = c->Next, i++) {
+    unmapped += !PoolHolds(ListPoolState(), c);
+    c->Val.Tag = INT;
+    c->Val.Int = i;
+  }
+  EXPECT_EQ(unmapped, 0);
+  EXPECT_GT(ListPagesMade(), pages);
+  i = 0;
+  for (ListCell* c = again; c; c = c->Next) EXPECT_EQ(c->Val.Int, i++);
+  ExpectCellsAccounted();
+  DelLPtr(again);
+  ReturnFreeMemory();
+}
+
+TEST(Memory, SmallFreeShareKeepsItsChunks) {
+  ErrorFlag = 0;
+  ReturnFreeMemory();
+  // A little free memory is not worth a walk of the free list.
+  ListCell* l = nullptr;
+  NewCells(&l, 1000);
+  DelLPtr(l);
+  EXPECT_EQ(ReturnFreeMemory(), 0);
+  // Most of the pool free, but every chunk holds a cell in use: nothing to
+  // give. The chunks there are now stay in use; the big list takes new ones.
+  ReturnFreeMemory();
+  DrainFreeList();
+  const int32_t perChunk = int32_t(PoolChunkBytes / sizeof(ListCell));
+  // Larger than the rest of the pool, so that once it is free most is free.
+  int64_t chunks = std::max<int64_t>(20, ListPoolState().Cells / perChunk + 1);
+  ListCell* big = nullptr;
+  NewCells(&big, chunks * perChunk);
+  ListCell* pinned = nullptr;
+  ListCell* c = big;
+  for (int32_t i = 0; c; i++) {
+    ListCell* next = c->Next;
+    if (i % (perChunk / 2) == 0) {
+      c->Next = pinned;
+      pinned = c;
+    } else {
+      c->Next = nullptr;
+      DelLPtr(c);
+    }
+    c = next;
+  }
+  size_t mapped = ListPoolState().Chunks.size();
+  EXPECT_EQ(ReturnFreeMemory(), 0);
+  EXPECT_EQ(ListPoolState().Chunks.size(), mapped);
+  ExpectCellsAccounted();
+  DelLPtr(pinned);
+  EXPECT_GT(ReturnFreeMemory(), 0);
+  ExpectCellsAccounted();
+}
+
+TEST(Memory, StringChunksGoBackToo) {
+  ErrorFlag = 0;
+  ReturnFreeMemory();
+  std::string piece(1000, 'q');
+  StrCell* s = nullptr;
+  StrCursor out;
+  StrOpen(out, &s);
+  for (int i = 0; i < 12000; i++) ASSERT_TRUE(StrPutBytes(out, piece.data(), int64_t(piece.size())));
+  StrPut(out, 0);
+  EXPECT_EQ(StrLength(s), 12000 * 1000);
+  int64_t returned = StrPoolState().ChunksReturned;
+  DelSPtr(s);
+  EXPECT_GT(ReturnFreeMemory(), 0);
+  EXPECT_GT(StrPoolState().ChunksReturned, returned);
+  ExpectCellsAccounted();
+  StrCell* t = MakeString("after the return");
+  EXPECT_EQ(Text(t), "after the return");
+  DelSPtr(t);
+}
+
+TEST(Strings, BuiltFromByteRuns) {
+  ErrorFlag = 0;
+  // Every length around the cell edges, appended whole and in pieces of
+  // every size; bytes 1 to 255 all come back, and the layout is the store's:
+  // every cell but the last full, a short last cell ended by a NUL.
+  std::string bytes;
+  for (int i = 0; i < 600; i++) bytes += char(1 + i % 255);
+  for (int len : {1, 9, 10, 11, 21, 22, 23, 34, 255, 600}) {
+    for (int piece : {1, 3, 10, 12, 600}) {
+      StrCell* s = nullptr;
+      StrCursor out;
+      StrOpen(out, &s);
+      for (int at = 0; at < len; at += piece)
+        ASSERT_TRUE(StrPutBytes(out, bytes.data() + at, std::min(piece, len - at)));
+      StrPut(out, 0);
+      std::string where = std::to_string(len) + " in pieces of " + std::to_string(piece);
+      EXPECT_EQ(Text(s), bytes.substr(0, size_t(len))) << where;
+      EXPECT_EQ(StrLength(s), len) << where;
+      EXPECT_EQ(StrRefs(s), 1) << where;
+      int cells = 0, used = 0;
+      for (StrCell* c = s; c; c = c->Next, cells++) {
+        int cap = c == s ? StrHeadChars : StrTailChars;
+        int k = StrCellChars(c, c == s);
+        used += k;
+        if (c->Next) {
+          EXPECT_EQ(k, cap) << where;
+        } else if (k < cap) {
+          EXPECT_EQ(c->Chars[k], 0) << where;
+        }
+      }
+      EXPECT_EQ(used, len) << where;
+      EXPECT_EQ(cells, len <= StrHeadChars ? 1 : 1 + (len - StrHeadChars + StrTailChars - 1) / StrTailChars)
+          << where;
+      StrCell* copy = CopyString(s);
+      EXPECT_EQ(StrCompare(copy, s), 0) << where;
+      DelSPtr(copy);
+      DelSPtr(s);
+    }
+  }
 }

@@ -72,8 +72,12 @@ TEST(Tree, WalkCreatesDirectoriesAndAFunctionAtTheEnd) {
 
 TEST(Tree, NoChildUnderAFunction) {
   Tree t;
-  Node* plus = RegisterBuiltin(Prim, "+", ArithDir, 0);
-  ListCell* p = Path({"math", "arith", "+", "x"});
+  // A directory of its own: the library's + must stay for the tests run later.
+  ListCell* dirPath = Path({"nochild"});
+  Node* dir = WalkPath(dirPath, NodeDir);
+  DelLPtr(dirPath);
+  Node* plus = RegisterBuiltin(Prim, "+", dir, 0);
+  ListCell* p = Path({"nochild", "+", "x"});
   EXPECT_EQ(WalkPath(p, NodeFunc), nullptr);
   EXPECT_EQ(plus->Type, NodeFunc);
   EXPECT_EQ(plus->Def.Tag, CODE);
@@ -116,9 +120,14 @@ TEST(Tree, NodePathOfRootIsEmpty) {
 
 TEST(Tree, RegistrationKeepsTheLastAndWidensTheParameter) {
   Tree t;
+  // A directory of its own: /sys must hold only the library's primitives
+  // for the tests run later.
+  ListCell* dirPath = Path({"regtable"});
+  Node* dir = WalkPath(dirPath, NodeDir);
+  DelLPtr(dirPath);
   static const BuiltinRow rows[] = {{"rsum", 3, Prim}, {"rsum", int8_t(255), Prim}};
-  RegisterTable(rows, 2, SysDir);
-  Node* n = Child(SysDir, "rsum", false);
+  RegisterTable(rows, 2, dir);
+  Node* n = Child(dir, "rsum", false);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->Def.Code.Param, -1);
   EXPECT_NE(HandlerOf(n->Def.Code).Prim, nullptr);
