@@ -4,7 +4,7 @@
 #include "defs/formprint.h"
 #include "defs/parser.h"
 #include "defs/paths.h"
-#include "eval/apply.h"
+#include "eval/compile.h"
 #include "interp/commands.h"
 #include "interp/errors.h"
 #include "storage/numconv.h"
@@ -39,7 +39,7 @@ void ShowCommand(InStream& s) {
       printf("';' expected\n");
     } else {
       s.Pos++;
-      Apply(object, function);
+      ApplyExpr(object, function);
       ShowObject(&object, 0);
     }
   }
@@ -66,7 +66,7 @@ void TraceCommand(InStream& s) {
     BindPath(path, NodeFunc);
     if (path.Tag == NODE) {
       Node* n = path.NodePtr;
-      if (n->Type == NodeFunc) n->Flags = on ? (n->Flags | TraceBit) : (n->Flags & ~TraceBit);
+      if (n->Type == NodeFunc) SetTrace(n, on);
     } else {
       printf("Error: ");
       PrintExpr(&path, 1);

@@ -9,11 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+char* StackLimit = nullptr;
+
 namespace {
 // Room kept free below the limit: enough for the frames between two probes
 // and for the report itself.
 constexpr size_t Reserve = 256 * 1024;
-char* Limit = nullptr;
 
 struct Job {
   int (*Fn)();
@@ -37,20 +38,18 @@ void InitStackLimit() {
     pthread_attr_destroy(&attr);
   }
   if (!base || size <= Reserve) {
-    Limit = nullptr;
+    StackLimit = nullptr;
     return;
   }
-  Limit = static_cast<char*>(base) + Reserve;
+  StackLimit = static_cast<char*>(base) + Reserve;
 }
 
-void StackProbe() {
-  char here;
-  if (Limit && &here < Limit) {
-    fflush(stdout);
-    fputs("\nStack overflow\n", stderr);
-    // Straight to the kernel: nothing may run on the exhausted stack.
-    syscall(SYS_exit_group, 255);
-  }
+void StackOverflow() {
+  fflush(stdout);
+  fputs("\nStack overflow\n", stderr);
+  // Straight to the kernel: nothing may run on the exhausted stack.
+  syscall(SYS_exit_group, 255);
+  __builtin_unreachable();
 }
 
 int RunOnBigStack(int (*fn)(), size_t bytes) {

@@ -9,8 +9,16 @@
 // thread that runs the interpreter.
 void InitStackLimit();
 
+// The lowest address a frame may reach before the stack counts as
+// exhausted; null until InitStackLimit has run.
+extern char* StackLimit;
+[[noreturn]] void StackOverflow();
+
 // Ends the process with "Stack overflow" when the stack has no room left.
-void StackProbe();
+// Inline, since it runs at every application.
+inline void StackProbe() {
+  if (static_cast<char*>(__builtin_frame_address(0)) < StackLimit) StackOverflow();
+}
 
 // Runs fn on a thread whose stack is `bytes` large and returns its result.
 int RunOnBigStack(int (*fn)(), size_t bytes);

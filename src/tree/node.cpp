@@ -11,6 +11,8 @@ Node* SysDir = nullptr;
 Node* ArithDir = nullptr;
 Node* LogicDir = nullptr;
 void (*ReadImportsHook)(Node* dir) = nullptr;
+void (*DropCompiledHook)(Node* n) = nullptr;
+int32_t TracedFuncs = 0;
 
 namespace {
 Node* NodeFreeList = nullptr;
@@ -40,11 +42,12 @@ Node* ChildNamed(Node* dir, const char* name) {
 Node* Register(Handler h, const char* name, Node* dir, int16_t param) {
   Node* n = ChildNamed(dir, name);
   if (!n) return nullptr;
-  RepTag(n->Def, BOTTOM);
+  Val code;
+  code.Tag = CODE;
+  code.Code = BuiltinCode{HandlerIndex(h), param};
+  SetDef(n, code);
   n->Type = NodeFunc;
   n->Flags = 0;
-  n->Def.Tag = CODE;
-  n->Def.Code = BuiltinCode{HandlerIndex(h), param};
   return n;
 }
 
@@ -56,6 +59,19 @@ Node* AddDir(Node* parent, const char* name) {
 }  // namespace
 
 const Handler& HandlerOf(const BuiltinCode& code) { return Handlers()[code.Handler]; }
+
+void SetDef(Node* n, const Val& def) {
+  if (n->Compiled && DropCompiledHook) DropCompiledHook(n);
+  n->Compiled = nullptr;
+  RepObject(n->Def, def);
+}
+
+void SetTrace(Node* n, bool on) {
+  bool was = n->Flags & TraceBit;
+  if (on == was) return;
+  n->Flags = on ? (n->Flags | TraceBit) : (n->Flags & ~TraceBit);
+  TracedFuncs += on ? 1 : -1;
+}
 
 Node* AllocNodePage() {
   auto* page = static_cast<Node*>(AllocPoolPage(sizeof(Node) * NodePageCells));
@@ -133,7 +149,7 @@ Node* WalkPath(ListCell* path, uint8_t type) {
           InitDir(next);
         } else if (type == NodeFunc) {
           next->Flags = 0;
-          next->Def.Tag = BOTTOM;
+          SetDef(next, Val());
         }
       }
     }
@@ -167,7 +183,7 @@ void FlushDir(Node* dir) {
     switch (c->Type) {
       case NodeDir: break;
       case NodeFunc:
-        if (c->Def.Tag != CODE) RepTag(c->Def, BOTTOM);
+        if (c->Def.Tag != CODE) SetDef(c, Val());
         break;
       case NodeImport:
         RepTag(c->Target, BOTTOM);
