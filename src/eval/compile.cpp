@@ -15,6 +15,11 @@
 bool WalkerOnly = false;
 size_t CompiledBlockLimit = SIZE_MAX;
 
+// Run keeps its frame small, since a recursive definition costs one Run
+// frame per level: the bulky cases live in helpers of their own.
+#define KEL_COLD __attribute__((noinline))
+#define KEL_INLINE inline __attribute__((always_inline))
+
 namespace {
 enum Kind : uint8_t {
   KWalk,       // anything not specialised: the walker applies the expression
@@ -54,6 +59,7 @@ struct CNode {
   const Val* Const;    // KConst
   Val* OpSrc;          // the fused kinds: the op's expression
   CompiledDef* Owner;  // KPath: compiled again once the path is bound
+  CNode* Fast;         // KIf, KFilter, KWhile: the predicate when it is [a,b] | op
 };
 }  // namespace
 
@@ -193,7 +199,14 @@ CNode* BuildForm(Builder& b, Val* f, Node* h, uint16_t depth, CNode* parent) {
       break;
     case KIf:
     case KFilter:
-    case KWhile: BuildKids(b, c, funs); break;
+    case KWhile: {
+      BuildKids(b, c, funs);
+      if (!b.Def) break;  // counting: the children are not kept
+      CNode* p = c->Kid;
+      if (p->K == KCompose && p->Kid && !p->Kid->Next) p = p->Kid;
+      if (p->K == KPairOp) c->Fast = p;
+      break;
+    }
     default: break;
   }
   return c;
@@ -264,15 +277,27 @@ CompiledDef* CompiledFor(Node* n) {
 
 void Run(CNode* c, Val& x);
 
+// x becomes r, a value holding no reference (a number or a boolean).
+KEL_INLINE void SetImmediate(Val& x, const Val& r) {
+  if (x.Tag == LIST || x.Tag == STRING || x.Tag == NODE) return RepObject(x, r);
+  x = r;
+}
+
+// dst, empty, becomes a copy of v; a plain copy when v holds no reference.
+KEL_INLINE void CopyVal(Val& dst, const Val& v) {
+  if (v.Tag == LIST || v.Tag == STRING || v.Tag == NODE) return CopyObject(dst, v);
+  dst = v;
+}
+
 // The walker applies c's expression at c's depth and writes its lines.
-void Walk(const CNode* c, Val& x) {
+KEL_COLD void Walk(const CNode* c, Val& x) {
   int16_t base = ApplyDepth;
   ApplyDepth = int16_t(base + c->Depth);
   Apply(x, *c->Src);
   ApplyDepth = base;
 }
 
-void ExitLine(Val& src, uint16_t depth, const Val& x) {
+KEL_COLD void ExitLine(Val& src, uint16_t depth, const Val& x) {
   int16_t base = ApplyDepth;
   ApplyDepth = int16_t(base + depth);
   TraceLine(src, x, "EXIT>  ");
@@ -281,7 +306,7 @@ void ExitLine(Val& src, uint16_t depth, const Val& x) {
 
 // The EXIT> lines of c (unless written already) and of the nodes run in
 // the same frame on the way to it from start, innermost first.
-void ExitChain(const CNode* c, const CNode* start, bool written, const Val& x) {
+KEL_COLD void ExitChain(const CNode* c, const CNode* start, bool written, const Val& x) {
   if (!written) ExitLine(*c->Src, c->Depth, x);
   while (c != start) {
     c = c->Parent;
@@ -289,7 +314,7 @@ void ExitChain(const CNode* c, const CNode* start, bool written, const Val& x) {
   }
 }
 
-inline void CallPrim(Node* fn, PrimHandler prim, int16_t param, uint16_t depth, Val& x) {
+KEL_INLINE void CallPrim(Node* fn, PrimHandler prim, int16_t param, uint16_t depth, Val& x) {
   CurrentFn = fn;
   int16_t base = ApplyDepth;
   ApplyDepth = int16_t(base + depth + 1);
@@ -297,7 +322,7 @@ inline void CallPrim(Node* fn, PrimHandler prim, int16_t param, uint16_t depth, 
   ApplyDepth = base;
 }
 
-inline void RunDef(Node* n, Val& x) {
+KEL_INLINE void RunDef(Node* n, Val& x) {
   CompiledDef* d = CompiledFor(n);
   if (!d) return Apply(x, n->Def);
   Run(d->Root, x);
@@ -305,7 +330,7 @@ inline void RunDef(Node* n, Val& x) {
 
 // A user function's application; true when the walker made it (a
 // definition still to load), which writes its own lines.
-inline bool CallUser(const CNode* c, Val& x) {
+KEL_INLINE bool CallUser(const CNode* c, Val& x) {
   Node* n = c->Fn;
   CurrentFn = n;
   if (n->Def.Tag == BOTTOM) {
@@ -317,19 +342,6 @@ inline bool CallUser(const CNode* c, Val& x) {
   RunDef(n, x);
   ApplyDepth = base;
   return false;
-}
-
-// One step of a composition short of the last: calls without a frame of
-// Run's, so that a recursive definition costs one frame per level.
-inline void RunStep(CNode* k, Val& x) {
-  if (k->K == KUser) {
-    if (!CallUser(k, x) && x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
-  } else if (k->K == KPrim) {
-    CallPrim(k->Fn, k->Prim, k->Param, k->Depth, x);
-    if (x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
-  } else {
-    Run(k, x);
-  }
 }
 
 const Val* Select(const CNode* c, const Val& x) {
@@ -344,7 +356,7 @@ const Val* Select(const CNode* c, const Val& x) {
 
 // The value of k applied to x when it needs no application: x itself, a
 // constant or a selected element, borrowed.
-inline const Val* Direct(const CNode* k, const Val& x) {
+KEL_INLINE const Val* Direct(const CNode* k, const Val& x) {
   switch (k->K) {
     case KId: return &x;
     case KConst: return k->Const;
@@ -355,7 +367,7 @@ inline const Val* Direct(const CNode* k, const Val& x) {
 
 // The fused op on two values; false where the primitive would report, so
 // that the caller builds the pair and lets the primitive do it.
-inline bool Compute(const CNode* c, const Val& a, const Val& b, Val& r) {
+KEL_INLINE bool Compute(const CNode* c, const Val& a, const Val& b, Val& r) {
   switch (c->Family) {
     case OpArith:
       if (a.Tag == INT && b.Tag == INT) {
@@ -385,7 +397,7 @@ inline bool Compute(const CNode* c, const Val& a, const Val& b, Val& r) {
 }
 
 // [a,b] | op on x without touching it, when a and b need no application.
-inline bool PairOpDirect(const CNode* c, const Val& x, Val& r) {
+KEL_INLINE bool PairOpDirect(const CNode* c, const Val& x, Val& r) {
   const Val* a = Direct(c->Kid, x);
   if (!a) return false;
   const Val* b = Direct(c->Kid->Next, x);
@@ -396,14 +408,14 @@ inline bool PairOpDirect(const CNode* c, const Val& x, Val& r) {
 // of x held in tmp.
 const Val* Operand(CNode* k, const Val& x, Val& tmp) {
   if (const Val* v = Direct(k, x)) return v;
-  CopyObject(tmp, x);
+  CopyVal(tmp, x);
   Run(k, tmp);
   return &tmp;
 }
 
 // The primitive applied to the pair <a,b> as the walker builds it: it
 // reports what the fused path would not compute.
-void OpOnPair(const CNode* c, Val& x, const Val& a, const Val& b) {
+KEL_COLD void OpOnPair(const CNode* c, Val& x, const Val& a, const Val& b) {
   ListCell* pair = nullptr;
   NewCells(&pair, 2);
   if (!ErrorFlag) {
@@ -417,9 +429,9 @@ void OpOnPair(const CNode* c, Val& x, const Val& a, const Val& b) {
 }
 
 // [a,b] | op: writes the lines of the construction or of op itself.
-void RunPairOp(CNode* c, Val& x) {
+KEL_COLD void RunPairOp(CNode* c, Val& x) {
   Val r;
-  if (PairOpDirect(c, x, r)) return RepObject(x, r);
+  if (PairOpDirect(c, x, r)) return SetImmediate(x, r);
   Val ta, tb;
   const Val* a = Operand(c->Kid, x, ta);
   const Val* b = &x;  // what the walker's second element holds if it stops here
@@ -435,29 +447,51 @@ void RunPairOp(CNode* c, Val& x) {
       return ExitLine(*c->Src, c->Depth, x);
     }
   }
-  if (Compute(c, *a, *b, r)) RepObject(x, r);
+  if (Compute(c, *a, *b, r)) SetImmediate(x, r);
   else OpOnPair(c, x, *a, *b);
   RepTag(ta, BOTTOM);
   RepTag(tb, BOTTOM);
 }
 
-// The predicate p on x, borrowed where it can be: 1 true, 0 false, -1
-// after the report of a result that is no boolean.
-int Test(CNode* p, const Val& x, Node* form, const CNode* owner) {
-  CNode* q = p->K == KCompose && p->Kid && !p->Kid->Next ? p->Kid : p;
-  Val r;
-  if (q->K == KPairOp && PairOpDirect(q, x, r) && r.Tag == BOOLEAN) return IsTrue(r);
+// The predicate of c applied to a copy of x.
+KEL_COLD int TestOnCopy(const CNode* c, const Val& x, Node* form) {
   Val t;
   CopyObject(t, x);
-  Run(p, t);
+  Run(c->Kid, t);
   if (t.Tag != BOOLEAN) {
-    FormError(t, "non-boolean predicate", form, owner->Src->List->Next);
+    FormError(t, "non-boolean predicate", form, c->Src->List->Next);
     return -1;
   }
   return IsTrue(t);
 }
 
-void RunConstruct(CNode* c, Val& x) {
+// The predicate of c (an IF, FILTER or WHILE of the form node `form`) on
+// x, borrowed where it can be: 1 true, 0 false, -1 after the report of a
+// result that is no boolean.
+KEL_INLINE int Test(const CNode* c, const Val& x, Node* form) {
+  Val r;
+  if (c->Fast && PairOpDirect(c->Fast, x, r) && r.Tag == BOOLEAN) return IsTrue(r);
+  return TestOnCopy(c, x, form);
+}
+
+// One step of a composition short of the last: calls without a frame of
+// Run's, so that a recursive definition costs one frame per level.
+KEL_INLINE void RunStep(CNode* k, Val& x) {
+  if (k->K == KUser) {
+    if (!CallUser(k, x) && x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
+  } else if (k->K == KPrim) {
+    CallPrim(k->Fn, k->Prim, k->Param, k->Depth, x);
+    if (x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
+  } else if (k->K == KPairOp) {
+    Val r;
+    if (PairOpDirect(k, x, r)) SetImmediate(x, r);
+    else RunPairOp(k, x);
+  } else {
+    Run(k, x);
+  }
+}
+
+KEL_COLD void RunConstruct(CNode* c, Val& x) {
   ListCell* list = nullptr;
   NewCells(&list, c->Index);
   if (ErrorFlag) return DelLPtr(list);
@@ -494,7 +528,7 @@ void RunConstruct(CNode* c, Val& x) {
 }
 
 // EACH f END; true when the walker made the report.
-bool RunEach(CNode* c, Val& x) {
+KEL_COLD bool RunEach(CNode* c, Val& x) {
   if (x.Tag != LIST) {
     Walk(c, x);
     return true;
@@ -515,7 +549,7 @@ bool RunEach(CNode* c, Val& x) {
 }
 
 // EACH op END: op on each pair in place.
-bool RunEachOp(CNode* c, Val& x) {
+KEL_COLD bool RunEachOp(CNode* c, Val& x) {
   if (x.Tag != LIST) {
     Walk(c, x);
     return true;
@@ -545,7 +579,7 @@ bool RunEachOp(CNode* c, Val& x) {
   return false;
 }
 
-bool RunFilter(CNode* c, Val& x) {
+KEL_COLD bool RunFilter(CNode* c, Val& x) {
   if (x.Tag != LIST) {
     Walk(c, x);
     return true;
@@ -553,7 +587,7 @@ bool RunFilter(CNode* c, Val& x) {
   ListCell* kept = nullptr;
   ListCell** tail = &kept;
   for (ListCell* e = x.List; e; e = e->Next) {
-    int keep = Test(c->Kid, e->Val, FilterNode, c);
+    int keep = Test(c, e->Val, FilterNode);
     if (keep < 0) {
       RepTag(x, BOTTOM);
       DelLPtr(kept);
@@ -576,7 +610,7 @@ bool RunFilter(CNode* c, Val& x) {
 
 // INSERT op END, folded from the right on the values; a step op would
 // report is made on its pair by the primitive.
-bool RunInsertOp(CNode* c, Val& x) {
+KEL_COLD bool RunInsertOp(CNode* c, Val& x) {
   if (x.Tag != LIST || !x.List) {
     Walk(c, x);
     return true;
@@ -624,12 +658,12 @@ bool RunInsertOp(CNode* c, Val& x) {
   return false;
 }
 
-void RunWhile(CNode* c, Val& x) {
+KEL_COLD void RunWhile(CNode* c, Val& x) {
   CNode* pred = c->Kid;
   CNode* body = pred->Next;
   while (x.Tag != BOTTOM) {
     if (InterruptCount != 0) return RepTag(x, BOTTOM);
-    int test = Test(pred, x, WhileNode, c);
+    int test = Test(c, x, WhileNode);
     if (test < 0) return RepTag(x, BOTTOM);
     if (!test) return;
     Run(body, x);
@@ -638,7 +672,7 @@ void RunWhile(CNode* c, Val& x) {
 
 // A path the walker has bound by now becomes the call of its node, and the
 // definition holding it is compiled again at its next application.
-bool Rebind(CNode* c) {
+KEL_COLD bool Rebind(CNode* c) {
   if (c->Src->Tag != NODE) return false;
   SetNamed(c, c->Src->NodePtr);
   if (c->Owner) c->Owner->Stale = true;
@@ -690,7 +724,7 @@ void Run(CNode* c, Val& x) {
       }
       case KConstruct: RunConstruct(c, x); break;
       case KIf: {
-        int test = Test(c->Kid, x, IfNode, c);
+        int test = Test(c, x, IfNode);
         if (test < 0) {
           RepTag(x, BOTTOM);
           break;
