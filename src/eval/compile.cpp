@@ -59,7 +59,9 @@ struct CNode {
   const Val* Const;    // KConst
   Val* OpSrc;          // the fused kinds: the op's expression
   CompiledDef* Owner;  // KPath: compiled again once the path is bound
-  CNode* Fast;         // KIf, KFilter, KWhile: the predicate when it is [a,b] | op
+  CNode* Fast;         // KIf, KFilter, KWhile: the predicate when it is pure
+  bool Pure;           // made of id, constants, selectors and fused ops only
+  bool IdInt;          // KPairOp: [id,#k] with k an integer (held in Index)
 };
 }  // namespace
 
@@ -122,6 +124,7 @@ void SetNamed(CNode* c, Node* n) {
   PrimHandler prim = HandlerOf(n->Def.Code).Prim;
   if (!prim) return;
   c->K = prim == PrimId ? KId : KPrim;
+  c->Pure = c->K == KId;
   c->Prim = prim;
   c->Param = n->Def.Code.Param;
 }
@@ -143,6 +146,16 @@ bool IsPairConstruct(const Val& f) {
   return ListLength(f.List->Next) == 2;
 }
 
+// Pure nodes compute their value from the argument without applying
+// anything: id, constants, selectors, and fused ops and compositions of
+// them. Such a node may be tried on the value and tried again by Run.
+bool KidsPure(const CNode* c) {
+  if (!c->Kid) return false;
+  for (const CNode* k = c->Kid; k; k = k->Next)
+    if (!k->Pure) return false;
+  return true;
+}
+
 // A composition; each [a,b] followed by a binary primitive becomes one step.
 CNode* BuildCompose(Builder& b, Val* f, uint16_t depth, CNode* parent) {
   CNode* c = b.Make(KCompose, f, depth, parent);
@@ -154,6 +167,11 @@ CNode* BuildCompose(Builder& b, Val* f, uint16_t depth, CNode* parent) {
       k = b.Make(KPairOp, &e->Val, uint16_t(depth + 1), c);
       SetOp(k, e->Next->Val);
       BuildKids(b, k, e->Val.List->Next);
+      k->Pure = b.Def && KidsPure(k);
+      if (k->Pure && k->Kid->K == KId && k->Kid->Next->K == KConst && k->Kid->Next->Const->Tag == INT) {
+        k->IdInt = true;
+        k->Index = k->Kid->Next->Const->Int;
+      }
       e = e->Next;
     } else {
       k = Build(b, &e->Val, uint16_t(depth + 1), c);
@@ -161,6 +179,7 @@ CNode* BuildCompose(Builder& b, Val* f, uint16_t depth, CNode* parent) {
     *tail = k;
     tail = &k->Next;
   }
+  c->Pure = b.Def && KidsPure(c);
   return c;
 }
 
@@ -180,10 +199,14 @@ CNode* BuildForm(Builder& b, Val* f, Node* h, uint16_t depth, CNode* parent) {
   else if (h == WhileNode && n == 2) k = KWhile;
   CNode* c = b.Make(k, f, depth, parent);
   switch (k) {
-    case KConst: c->Const = &funs->Val; break;
+    case KConst:
+      c->Const = &funs->Val;
+      c->Pure = true;
+      break;
     case KSelect:
       c->Index = funs->Val.Int;
       c->FromRight = h == SelectrNode;
+      c->Pure = true;
       break;
     case KEach:
       if (SetOp(c, funs->Val)) c->K = KEachOp;
@@ -201,10 +224,13 @@ CNode* BuildForm(Builder& b, Val* f, Node* h, uint16_t depth, CNode* parent) {
     case KFilter:
     case KWhile: {
       BuildKids(b, c, funs);
-      if (!b.Def) break;  // counting: the children are not kept
-      CNode* p = c->Kid;
-      if (p->K == KCompose && p->Kid && !p->Kid->Next) p = p->Kid;
-      if (p->K == KPairOp) c->Fast = p;
+      if (b.Def && c->Kid->Pure) {
+        // Pure evaluation writes no lines, so a one-step composition can
+        // be looked through.
+        CNode* p = c->Kid;
+        if (p->K == KCompose && !p->Kid->Next) p = p->Kid;
+        c->Fast = p;
+      }
       break;
     }
     default: break;
@@ -283,6 +309,7 @@ KEL_INLINE void SetImmediate(Val& x, const Val& r) {
   x = r;
 }
 
+
 // dst, empty, becomes a copy of v; a plain copy when v holds no reference.
 KEL_INLINE void CopyVal(Val& dst, const Val& v) {
   if (v.Tag == LIST || v.Tag == STRING || v.Tag == NODE) return CopyObject(dst, v);
@@ -356,14 +383,19 @@ const Val* Select(const CNode* c, const Val& x) {
 
 // The value of k applied to x when it needs no application: x itself, a
 // constant or a selected element, borrowed.
+// A bottom is no value here: applications that meet it write lines.
 KEL_INLINE const Val* Direct(const CNode* k, const Val& x) {
+  const Val* v = nullptr;
   switch (k->K) {
-    case KId: return &x;
-    case KConst: return k->Const;
-    case KSelect: return Select(k, x);
+    case KId: v = &x; break;
+    case KConst: v = k->Const; break;
+    case KSelect: v = Select(k, x); break;
     default: return nullptr;
   }
+  return v && v->Tag != BOTTOM ? v : nullptr;
 }
+
+bool HoldsRef(const Val& v) { return v.Tag == LIST || v.Tag == STRING || v.Tag == NODE; }
 
 // The fused op on two values; false where the primitive would report, so
 // that the caller builds the pair and lets the primitive do it.
@@ -396,21 +428,95 @@ KEL_INLINE bool Compute(const CNode* c, const Val& a, const Val& b, Val& r) {
   return false;
 }
 
-// [a,b] | op on x without touching it, when a and b need no application.
+// A pure node's value on x, when it is a number or a boolean and every
+// step went through; false leaves nothing done.
+bool PureImm(const CNode* k, const Val& x, Val& out);
+
+// An operand of a fused op: borrowed when direct, else computed into tmp.
+KEL_INLINE const Val* PureOperand(const CNode* k, const Val& x, Val& tmp) {
+  if (const Val* v = Direct(k, x)) return v;
+  return k->Pure && PureImm(k, x, tmp) ? &tmp : nullptr;
+}
+
+// [a,b] | op on x without touching it, when a and b are pure.
 KEL_INLINE bool PairOpDirect(const CNode* c, const Val& x, Val& r) {
-  const Val* a = Direct(c->Kid, x);
+  if (c->IdInt && x.Tag == INT) {
+    // [id,#k] | op on an integer, the commonest step of all
+    if (c->Family == OpCompare) {
+      int order = (x.Int > c->Index) - (x.Int < c->Index);
+      r.Tag = BOOLEAN;
+      r.Bool = int16_t(uint16_t(c->Param) >> (order + 1) & 1);
+      return true;
+    }
+    int32_t n = 0;
+    if (c->Family == OpArith && PairArithInt(x.Int, c->Index, c->Param, n)) {
+      r.Tag = INT;
+      r.Int = n;
+      return true;
+    }
+  }
+  Val ta, tb;
+  const Val* a = PureOperand(c->Kid, x, ta);
   if (!a) return false;
-  const Val* b = Direct(c->Kid->Next, x);
+  const Val* b = PureOperand(c->Kid->Next, x, tb);
   return b && Compute(c, *a, *b, r);
+}
+
+bool PureImm(const CNode* k, const Val& x, Val& out) {
+  switch (k->K) {
+    case KPairOp: return PairOpDirect(k, x, out);
+    case KCompose: {
+      const CNode* s = k->Kid;
+      if (!PureImm(s, x, out)) return false;
+      for (s = s->Next; s; s = s->Next) {
+        Val in = out;
+        if (!PureImm(s, in, out)) return false;
+      }
+      return true;
+    }
+    default: {
+      const Val* v = Direct(k, x);
+      if (!v || HoldsRef(*v)) return false;
+      out = *v;
+      return true;
+    }
+  }
+}
+
+// One step of a composition short of the last: calls without a frame of
+// Run's, so that a recursive definition costs one frame per level.
+KEL_INLINE void RunStep(CNode* k, Val& x) {
+  if (k->K == KUser) {
+    if (!CallUser(k, x) && x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
+  } else if (k->K == KPrim) {
+    CallPrim(k->Fn, k->Prim, k->Param, k->Depth, x);
+    if (x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
+  } else if (k->Pure) {
+    Val r;
+    if (PureImm(k, x, r)) SetImmediate(x, r);
+    else Run(k, x);
+  } else {
+    Run(k, x);
+  }
 }
 
 // The value of k applied to x: borrowed when direct, else k run on a copy
 // of x held in tmp.
 const Val* Operand(CNode* k, const Val& x, Val& tmp) {
-  if (const Val* v = Direct(k, x)) return v;
+  if (const Val* v = PureOperand(k, x, tmp)) return v;
   CopyVal(tmp, x);
-  Run(k, tmp);
+  if (k->K != KCompose) {
+    Run(k, tmp);
+    return &tmp;
+  }
+  // A composition's steps without a frame of Run's (x is no bottom).
+  for (CNode* s = k->Kid; s && tmp.Tag != BOTTOM; s = s->Next) RunStep(s, tmp);
+  if (tmp.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, tmp);
   return &tmp;
+}
+
+KEL_INLINE void Release(Val& v) {
+  if (HoldsRef(v)) RepTag(v, BOTTOM);
 }
 
 // The primitive applied to the pair <a,b> as the walker builds it: it
@@ -431,7 +537,7 @@ KEL_COLD void OpOnPair(const CNode* c, Val& x, const Val& a, const Val& b) {
 // [a,b] | op: writes the lines of the construction or of op itself.
 KEL_COLD void RunPairOp(CNode* c, Val& x) {
   Val r;
-  if (PairOpDirect(c, x, r)) return SetImmediate(x, r);
+  if (c->Pure && PairOpDirect(c, x, r)) return SetImmediate(x, r);
   Val ta, tb;
   const Val* a = Operand(c->Kid, x, ta);
   const Val* b = &x;  // what the walker's second element holds if it stops here
@@ -442,15 +548,15 @@ KEL_COLD void RunPairOp(CNode* c, Val& x) {
     }
     b = Operand(c->Kid->Next, x, tb);
     if (!ErrorFlag && b->Tag == BOTTOM) {
-      RepTag(ta, BOTTOM);
+      Release(ta);
       RepTag(x, BOTTOM);
       return ExitLine(*c->Src, c->Depth, x);
     }
   }
   if (Compute(c, *a, *b, r)) SetImmediate(x, r);
   else OpOnPair(c, x, *a, *b);
-  RepTag(ta, BOTTOM);
-  RepTag(tb, BOTTOM);
+  Release(ta);
+  Release(tb);
 }
 
 // The predicate of c applied to a copy of x.
@@ -470,25 +576,8 @@ KEL_COLD int TestOnCopy(const CNode* c, const Val& x, Node* form) {
 // result that is no boolean.
 KEL_INLINE int Test(const CNode* c, const Val& x, Node* form) {
   Val r;
-  if (c->Fast && PairOpDirect(c->Fast, x, r) && r.Tag == BOOLEAN) return IsTrue(r);
+  if (c->Fast && PureImm(c->Fast, x, r) && r.Tag == BOOLEAN) return IsTrue(r);
   return TestOnCopy(c, x, form);
-}
-
-// One step of a composition short of the last: calls without a frame of
-// Run's, so that a recursive definition costs one frame per level.
-KEL_INLINE void RunStep(CNode* k, Val& x) {
-  if (k->K == KUser) {
-    if (!CallUser(k, x) && x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
-  } else if (k->K == KPrim) {
-    CallPrim(k->Fn, k->Prim, k->Param, k->Depth, x);
-    if (x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
-  } else if (k->K == KPairOp) {
-    Val r;
-    if (PairOpDirect(k, x, r)) SetImmediate(x, r);
-    else RunPairOp(k, x);
-  } else {
-    Run(k, x);
-  }
 }
 
 KEL_COLD void RunConstruct(CNode* c, Val& x) {
@@ -502,8 +591,8 @@ KEL_COLD void RunConstruct(CNode* c, Val& x) {
       e->Val = x;
       x.Tag = BOTTOM;
     } else if (const Val* v = Direct(k, x)) {
-      CopyObject(e->Val, *v);
-    } else {
+      CopyVal(e->Val, *v);
+    } else if (!k->Pure || !PureImm(k, x, e->Val)) {
       // The last element takes the argument itself.
       if (last) {
         e->Val = x;
@@ -561,8 +650,10 @@ KEL_COLD bool RunEachOp(CNode* c, Val& x) {
   }
   for (ListCell* e = x.List; e; e = e->Next) {
     Val r;
-    if (IsPair(e->Val, AnyTag, AnyTag) && Compute(c, e->Val.List->Val, e->Val.List->Next->Val, r)) {
-      RepObject(e->Val, r);
+    ListCell* p = e->Val.Tag == LIST ? e->Val.List : nullptr;
+    if (p && p->Next && !p->Next->Next && Compute(c, p->Val, p->Next->Val, r)) {
+      e->Val = r;
+      DelLPtr(p);
       continue;
     }
     if (InterruptCount != 0) {
@@ -689,6 +780,11 @@ void Run(CNode* c, Val& x) {
     if (InterruptCount != 0 || x.Tag == BOTTOM) {
       Walk(c, x);
       written = true;
+      break;
+    }
+    Val r;
+    if (c->Pure && PureImm(c, x, r)) {
+      SetImmediate(x, r);
       break;
     }
     switch (c->K) {
