@@ -38,6 +38,7 @@ enum Kind : uint8_t {
   KInsertOp,   // INSERT op END: op straight on the values, no pair per step
   KWhile,
   KPairOp,     // [a,b] | op inside a composition: op on a's and b's values
+  KMapFold,    // EACH op END | INSERT op END inside a composition, folded at once
 };
 
 // The binary primitives that fused kinds compute on two values.
@@ -141,6 +142,13 @@ void BuildKids(Builder& b, CNode* c, ListCell* funs) {
   }
 }
 
+// A form application of form with one parameter that is a binary primitive.
+bool IsOpForm(Val& f, Node* form) {
+  CNode probe{};
+  return f.Tag == LIST && f.List && IsForm(f.List->Val, form) && f.List->Next &&
+         !f.List->Next->Next && SetOp(&probe, f.List->Next->Val);
+}
+
 bool IsPairConstruct(const Val& f) {
   if (f.Tag != LIST || !f.List || !IsForm(f.List->Val, ConstructNode)) return false;
   return ListLength(f.List->Next) == 2;
@@ -172,6 +180,13 @@ CNode* BuildCompose(Builder& b, Val* f, uint16_t depth, CNode* parent) {
         k->IdInt = true;
         k->Index = k->Kid->Next->Const->Int;
       }
+      e = e->Next;
+    } else if (e->Next && IsOpForm(e->Val, EachNode) && IsOpForm(e->Next->Val, InsertrNode)) {
+      // Both steps stay compiled as they are, for when the fold gives up.
+      k = b.Make(KMapFold, &e->Val, uint16_t(depth + 1), c);
+      k->Kid = Build(b, &e->Val, uint16_t(depth + 1), k);
+      k->Kid->Next = Build(b, &e->Next->Val, uint16_t(depth + 1), k);
+      k->Pure = true;
       e = e->Next;
     } else {
       k = Build(b, &e->Val, uint16_t(depth + 1), c);
@@ -462,9 +477,38 @@ KEL_INLINE bool PairOpDirect(const CNode* c, const Val& x, Val& r) {
   return b && Compute(c, *a, *b, r);
 }
 
+// EACH op END | INSERT op2 END on a sequence of numeric pairs, with no
+// sequence of results in between; false when any step would not compute.
+bool MapFold(const CNode* c, const Val& x, Val& out) {
+  if (x.Tag != LIST || !x.List) return false;
+  const CNode* each = c->Kid;
+  const CNode* insert = each->Next;
+  int32_t n = ListLength(x.List);
+  Val small[64];
+  Val* values = n <= 64 ? small : static_cast<Val*>(std::malloc(sizeof(Val) * size_t(n)));
+  if (!values) return false;
+  bool ok = true;
+  int32_t i = 0;
+  for (const ListCell* e = x.List; e && ok; e = e->Next, i++) {
+    const ListCell* p = e->Val.Tag == LIST ? e->Val.List : nullptr;
+    ok = p && p->Next && !p->Next->Next && Compute(each, p->Val, p->Next->Val, values[i]);
+  }
+  Val acc;
+  if (ok) acc = values[n - 1];
+  for (i = n - 2; i >= 0 && ok; i--) {
+    Val r;
+    ok = Compute(insert, values[i], acc, r);
+    acc = r;
+  }
+  if (values != small) std::free(values);
+  if (ok) out = acc;
+  return ok;
+}
+
 bool PureImm(const CNode* k, const Val& x, Val& out) {
   switch (k->K) {
     case KPairOp: return PairOpDirect(k, x, out);
+    case KMapFold: return MapFold(k, x, out);
     case KCompose: {
       const CNode* s = k->Kid;
       if (!PureImm(s, x, out)) return false;
@@ -718,11 +762,11 @@ KEL_COLD bool RunInsertOp(CNode* c, Val& x) {
   for (ListCell* e = x.List; e; e = e->Next) last = vals[i++] = &e->Val;
   uint16_t opDepth = uint16_t(c->Depth + 1);
   Val acc;
-  CopyObject(acc, *last);
+  CopyVal(acc, *last);
   for (i = n - 2; i >= 0 && acc.Tag != BOTTOM; i--) {
     Val r;
     if (Compute(c, *vals[i], acc, r)) {
-      RepObject(acc, r);
+      SetImmediate(acc, r);
       continue;
     }
     if (InterruptCount != 0) {
@@ -835,6 +879,12 @@ void Run(CNode* c, Val& x) {
       case KWhile: RunWhile(c, x); break;
       case KPairOp:
         RunPairOp(c, x);
+        written = true;
+        break;
+      case KMapFold:
+        // The fold gave up: the two steps as they are written.
+        RunStep(c->Kid, x);
+        if (x.Tag != BOTTOM) RunStep(c->Kid->Next, x);
         written = true;
         break;
     }
