@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "eval/apply.h"
+#include "eval/forms.h"
 #include "interp/errors.h"
 #include "interp/stack.h"
 #include "prims/arith.h"
@@ -35,6 +36,7 @@ enum Kind : uint8_t {
   KEach,
   KEachOp,     // EACH op END: op straight on each pair
   KFilter,
+  KInsert,
   KInsertOp,   // INSERT op END: op straight on the values, no pair per step
   KWhile,
   KPairOp,     // [a,b] | op inside a composition: op on a's and b's values
@@ -228,8 +230,9 @@ CNode* BuildForm(Builder& b, Val* f, Node* h, uint16_t depth, CNode* parent) {
       else BuildKids(b, c, funs);
       break;
     case KInsertOp:
-      // Only a binary primitive is worth it; any other body is the walker's.
-      if (!SetOp(c, funs->Val)) c->K = KWalk;
+      if (SetOp(c, funs->Val)) break;
+      c->K = KInsert;
+      BuildKids(b, c, funs);
       break;
     case KConstruct:
       c->Index = n;
@@ -506,6 +509,7 @@ bool MapFold(const CNode* c, const Val& x, Val& out) {
 }
 
 bool PureImm(const CNode* k, const Val& x, Val& out) {
+  StackProbe();
   switch (k->K) {
     case KPairOp: return PairOpDirect(k, x, out);
     case KMapFold: return MapFold(k, x, out);
@@ -660,17 +664,25 @@ KEL_COLD void RunConstruct(CNode* c, Val& x) {
   x.List = list;
 }
 
-// EACH f END; true when the walker made the report.
-KEL_COLD bool RunEach(CNode* c, Val& x) {
-  if (x.Tag != LIST) {
+// EACH's argument made private, so that its elements can be replaced in
+// place; false when there is nothing to do (the walker has reported a
+// non-sequence, or cells ran out), with written telling which.
+bool PrivateSequence(const CNode* c, Val& x, bool& written) {
+  written = x.Tag != LIST;
+  if (written) {
     Walk(c, x);
-    return true;
-  }
-  UnshareSpine(&x.List);
-  if (ErrorFlag) {
-    RepTag(x, BOTTOM);
     return false;
   }
+  UnshareSpine(&x.List);
+  if (!ErrorFlag) return true;
+  RepTag(x, BOTTOM);
+  return false;
+}
+
+// EACH f END; true when the walker made the report.
+KEL_COLD bool RunEach(CNode* c, Val& x) {
+  bool written = false;
+  if (!PrivateSequence(c, x, written)) return written;
   for (ListCell* e = x.List; e; e = e->Next) {
     RunStep(c->Kid, e->Val);
     if (e->Val.Tag == BOTTOM) {
@@ -683,15 +695,8 @@ KEL_COLD bool RunEach(CNode* c, Val& x) {
 
 // EACH op END: op on each pair in place.
 KEL_COLD bool RunEachOp(CNode* c, Val& x) {
-  if (x.Tag != LIST) {
-    Walk(c, x);
-    return true;
-  }
-  UnshareSpine(&x.List);
-  if (ErrorFlag) {
-    RepTag(x, BOTTOM);
-    return false;
-  }
+  bool written = false;
+  if (!PrivateSequence(c, x, written)) return written;
   for (ListCell* e = x.List; e; e = e->Next) {
     Val r;
     ListCell* p = e->Val.Tag == LIST ? e->Val.List : nullptr;
@@ -793,6 +798,12 @@ KEL_COLD bool RunInsertOp(CNode* c, Val& x) {
   return false;
 }
 
+void CompiledStep(Val& v, void* k) { RunStep(static_cast<CNode*>(k), v); }
+
+KEL_COLD void RunInsert(CNode* c, Val& x) {
+  RInsertSteps(x, c->Src->List->Next, CompiledStep, c->Kid);
+}
+
 KEL_COLD void RunWhile(CNode* c, Val& x) {
   CNode* pred = c->Kid;
   CNode* body = pred->Next;
@@ -875,6 +886,7 @@ void Run(CNode* c, Val& x) {
       case KEach: written = RunEach(c, x); break;
       case KEachOp: written = RunEachOp(c, x); break;
       case KFilter: written = RunFilter(c, x); break;
+      case KInsert: RunInsert(c, x); break;
       case KInsertOp: written = RunInsertOp(c, x); break;
       case KWhile: RunWhile(c, x); break;
       case KPairOp:
