@@ -480,6 +480,29 @@ KEL_INLINE bool PairOpDirect(const CNode* c, const Val& x, Val& r) {
   return b && Compute(c, *a, *b, r);
 }
 
+// MapFold on integers while every step stays one (an inner product of
+// integers, mostly): plain 32-bit values, no tags.
+bool MapFoldInts(const CNode* each, const CNode* insert, const ListCell* list, int32_t n, Val& out) {
+  int32_t small[64];
+  int32_t* values = n <= 64 ? small : static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(n)));
+  if (!values) return false;
+  bool ok = true;
+  int32_t i = 0;
+  int32_t acc = 0;  // ends as the last element's value
+  for (const ListCell* e = list; e && ok; e = e->Next, i++) {
+    const ListCell* p = e->Val.Tag == LIST ? e->Val.List : nullptr;
+    ok = p && p->Next && !p->Next->Next && p->Val.Tag == INT && p->Next->Val.Tag == INT &&
+         PairArithInt(p->Val.Int, p->Next->Val.Int, each->Param, acc);
+    values[i] = acc;
+  }
+  for (i = n - 2; i >= 0 && ok; i--) ok = PairArithInt(values[i], acc, insert->Param, acc);
+  if (values != small) std::free(values);
+  if (!ok) return false;
+  out.Tag = INT;
+  out.Int = acc;
+  return true;
+}
+
 // EACH op END | INSERT op2 END on a sequence of numeric pairs, with no
 // sequence of results in between; false when any step would not compute.
 bool MapFold(const CNode* c, const Val& x, Val& out) {
@@ -487,6 +510,8 @@ bool MapFold(const CNode* c, const Val& x, Val& out) {
   const CNode* each = c->Kid;
   const CNode* insert = each->Next;
   int32_t n = ListLength(x.List);
+  if (each->Family == OpArith && insert->Family == OpArith && MapFoldInts(each, insert, x.List, n, out))
+    return true;
   Val small[64];
   Val* values = n <= 64 ? small : static_cast<Val*>(std::malloc(sizeof(Val) * size_t(n)));
   if (!values) return false;

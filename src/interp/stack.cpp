@@ -49,7 +49,6 @@ void StackOverflow() {
   fputs("\nStack overflow\n", stderr);
   // Straight to the kernel: nothing may run on the exhausted stack.
   syscall(SYS_exit_group, 255);
-  __builtin_unreachable();
 }
 
 int RunOnBigStack(int (*fn)(), size_t bytes) {

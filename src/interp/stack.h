@@ -12,7 +12,9 @@ void InitStackLimit();
 // The lowest address a frame may reach before the stack counts as
 // exhausted; null until InitStackLimit has run.
 extern char* StackLimit;
-[[noreturn]] void StackOverflow();
+// Never returns; not declared so, since sanitizer builds would then reset
+// their view of the stack on the way out of an exhausted one.
+void StackOverflow();
 
 // Ends the process with "Stack overflow" when the stack has no room left.
 // Inline, since it runs at every application.
