@@ -115,6 +115,30 @@ bool SetOp(CNode* c, Val& f) {
   return true;
 }
 
+// Primitives whose value PureImm computes itself where they cannot fail.
+bool IsPureTest(PrimHandler prim) {
+  return prim == PrimNull || prim == PrimLength || prim == PrimTypeTest || prim == PrimPair;
+}
+
+// Such a primitive's value on x; false where it would report.
+bool PureTest(const CNode* k, const Val& x, Val& out) {
+  if (x.Tag == BOTTOM) return false;
+  if (k->Prim == PrimNull || k->Prim == PrimLength) {
+    if (x.Tag != LIST) return false;
+    if (k->Prim == PrimLength) {
+      out.Tag = INT;
+      out.Int = ListLength(x.List);
+      return true;
+    }
+    out.Tag = BOOLEAN;
+    out.Bool = int16_t(x.List == nullptr);
+    return true;
+  }
+  out.Tag = BOOLEAN;
+  out.Bool = int16_t(k->Prim == PrimPair ? IsPair(x, AnyTag, AnyTag) : uint16_t(k->Param) >> x.Tag & 1);
+  return true;
+}
+
 // Makes c the call of the named function n (a bound name or path).
 void SetNamed(CNode* c, Node* n) {
   c->K = KWalk;
@@ -127,7 +151,7 @@ void SetNamed(CNode* c, Node* n) {
   PrimHandler prim = HandlerOf(n->Def.Code).Prim;
   if (!prim) return;
   c->K = prim == PrimId ? KId : KPrim;
-  c->Pure = c->K == KId;
+  c->Pure = c->K == KId || IsPureTest(prim);
   c->Prim = prim;
   c->Param = n->Def.Code.Param;
 }
@@ -450,29 +474,31 @@ KEL_INLINE bool Compute(const CNode* c, const Val& a, const Val& b, Val& r) {
 // step went through; false leaves nothing done.
 bool PureImm(const CNode* k, const Val& x, Val& out);
 
+// PureImm with [id,#k] | op on an integer tried first, without a call.
+KEL_INLINE bool PureFast(const CNode* k, const Val& x, Val& out) {
+  if (k->IdInt && x.Tag == INT) {
+    if (k->Family == OpCompare) {
+      int order = (x.Int > k->Index) - (x.Int < k->Index);
+      out.Tag = BOOLEAN;
+      out.Bool = int16_t(uint16_t(k->Param) >> (order + 1) & 1);
+      return true;
+    }
+    if (k->Family == OpArith && PairArithInt(x.Int, k->Index, k->Param, out.Int)) {
+      out.Tag = INT;
+      return true;
+    }
+  }
+  return PureImm(k, x, out);
+}
+
 // An operand of a fused op: borrowed when direct, else computed into tmp.
 KEL_INLINE const Val* PureOperand(const CNode* k, const Val& x, Val& tmp) {
   if (const Val* v = Direct(k, x)) return v;
-  return k->Pure && PureImm(k, x, tmp) ? &tmp : nullptr;
+  return k->Pure && PureFast(k, x, tmp) ? &tmp : nullptr;
 }
 
 // [a,b] | op on x without touching it, when a and b are pure.
 KEL_INLINE bool PairOpDirect(const CNode* c, const Val& x, Val& r) {
-  if (c->IdInt && x.Tag == INT) {
-    // [id,#k] | op on an integer, the commonest step of all
-    if (c->Family == OpCompare) {
-      int order = (x.Int > c->Index) - (x.Int < c->Index);
-      r.Tag = BOOLEAN;
-      r.Bool = int16_t(uint16_t(c->Param) >> (order + 1) & 1);
-      return true;
-    }
-    int32_t n = 0;
-    if (c->Family == OpArith && PairArithInt(x.Int, c->Index, c->Param, n)) {
-      r.Tag = INT;
-      r.Int = n;
-      return true;
-    }
-  }
   Val ta, tb;
   const Val* a = PureOperand(c->Kid, x, ta);
   if (!a) return false;
@@ -536,14 +562,15 @@ bool MapFold(const CNode* c, const Val& x, Val& out) {
 bool PureImm(const CNode* k, const Val& x, Val& out) {
   StackProbe();
   switch (k->K) {
+    case KPrim: return PureTest(k, x, out);
     case KPairOp: return PairOpDirect(k, x, out);
     case KMapFold: return MapFold(k, x, out);
     case KCompose: {
       const CNode* s = k->Kid;
-      if (!PureImm(s, x, out)) return false;
+      if (!PureFast(s, x, out)) return false;
       for (s = s->Next; s; s = s->Next) {
         Val in = out;
-        if (!PureImm(s, in, out)) return false;
+        if (!PureFast(s, in, out)) return false;
       }
       return true;
     }
@@ -566,7 +593,7 @@ KEL_INLINE void RunStep(CNode* k, Val& x) {
     if (x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
   } else if (k->Pure) {
     Val r;
-    if (PureImm(k, x, r)) SetImmediate(x, r);
+    if (PureFast(k, x, r)) SetImmediate(x, r);
     else Run(k, x);
   } else {
     Run(k, x);
@@ -649,7 +676,7 @@ KEL_COLD int TestOnCopy(const CNode* c, const Val& x, Node* form) {
 // result that is no boolean.
 KEL_INLINE int Test(const CNode* c, const Val& x, Node* form) {
   Val r;
-  if (c->Fast && PureImm(c->Fast, x, r) && r.Tag == BOOLEAN) return IsTrue(r);
+  if (c->Fast && PureFast(c->Fast, x, r) && r.Tag == BOOLEAN) return IsTrue(r);
   return TestOnCopy(c, x, form);
 }
 
@@ -665,7 +692,7 @@ KEL_COLD void RunConstruct(CNode* c, Val& x) {
       x.Tag = BOTTOM;
     } else if (const Val* v = Direct(k, x)) {
       CopyVal(e->Val, *v);
-    } else if (!k->Pure || !PureImm(k, x, e->Val)) {
+    } else if (!k->Pure || !PureFast(k, x, e->Val)) {
       // The last element takes the argument itself.
       if (last) {
         e->Val = x;
@@ -863,7 +890,7 @@ void Run(CNode* c, Val& x) {
       break;
     }
     Val r;
-    if (c->Pure && PureImm(c, x, r)) {
+    if (c->Pure && PureFast(c, x, r)) {
       SetImmediate(x, r);
       break;
     }
