@@ -210,9 +210,13 @@ CNode* BuildCompose(Builder& b, Val* f, uint16_t depth, CNode* parent) {
     } else if (e->Next && IsOpForm(e->Val, EachNode) && IsOpForm(e->Next->Val, InsertrNode)) {
       // Both steps stay compiled as they are, for when the fold gives up.
       k = b.Make(KMapFold, &e->Val, uint16_t(depth + 1), c);
-      k->Kid = Build(b, &e->Val, uint16_t(depth + 1), k);
-      k->Kid->Next = Build(b, &e->Next->Val, uint16_t(depth + 1), k);
       k->Pure = true;
+      CNode* each = Build(b, &e->Val, uint16_t(depth + 1), k);
+      CNode* insert = Build(b, &e->Next->Val, uint16_t(depth + 1), k);
+      if (b.Def) {  // counting: nothing is kept
+        k->Kid = each;
+        each->Next = insert;
+      }
       e = e->Next;
     } else {
       k = Build(b, &e->Val, uint16_t(depth + 1), c);
@@ -226,9 +230,9 @@ CNode* BuildCompose(Builder& b, Val* f, uint16_t depth, CNode* parent) {
 
 // A form application whose head is the form node h, with n parameters.
 CNode* BuildForm(Builder& b, Val* f, Node* h, uint16_t depth, CNode* parent) {
+  if (h == ComposeNode) return BuildCompose(b, f, depth, parent);
   ListCell* funs = f->List->Next;
   int32_t n = ListLength(funs);
-  if (IsForm(f->List->Val, ComposeNode)) return BuildCompose(b, f, depth, parent);
   Kind k = KWalk;
   if (h == ConstructNode) k = KConstruct;
   else if (h == ConstantNode && n == 1) k = KConst;
@@ -345,16 +349,17 @@ CompiledDef* CompiledFor(Node* n) {
 
 void Run(CNode* c, Val& x);
 
+KEL_INLINE bool HoldsRef(const Val& v) { return v.Tag == LIST || v.Tag == STRING || v.Tag == NODE; }
+
 // x becomes r, a value holding no reference (a number or a boolean).
 KEL_INLINE void SetImmediate(Val& x, const Val& r) {
-  if (x.Tag == LIST || x.Tag == STRING || x.Tag == NODE) return RepObject(x, r);
+  if (HoldsRef(x)) return RepObject(x, r);
   x = r;
 }
 
-
 // dst, empty, becomes a copy of v; a plain copy when v holds no reference.
 KEL_INLINE void CopyVal(Val& dst, const Val& v) {
-  if (v.Tag == LIST || v.Tag == STRING || v.Tag == NODE) return CopyObject(dst, v);
+  if (HoldsRef(v)) return CopyObject(dst, v);
   dst = v;
 }
 
@@ -437,8 +442,6 @@ KEL_INLINE const Val* Direct(const CNode* k, const Val& x) {
   return v && v->Tag != BOTTOM ? v : nullptr;
 }
 
-bool HoldsRef(const Val& v) { return v.Tag == LIST || v.Tag == STRING || v.Tag == NODE; }
-
 // The fused op on two values; false where the primitive would report, so
 // that the caller builds the pair and lets the primitive do it.
 KEL_INLINE bool Compute(const CNode* c, const Val& a, const Val& b, Val& r) {
@@ -455,11 +458,11 @@ KEL_INLINE bool Compute(const CNode* c, const Val& a, const Val& b, Val& r) {
       return PairArith(a, b, c->Param, r);
     case OpCompare: {
       int order = 0;
-      if (a.Tag == INT && b.Tag == INT) order = (a.Int > b.Int) - (a.Int < b.Int);
+      if (a.Tag == INT && b.Tag == INT) order = CompareInts(a.Int, b.Int);
       else if (!(AtomTags >> a.Tag & 1) || !(AtomTags >> b.Tag & 1) || CompareAtoms(a, b, order))
         return false;
       r.Tag = BOOLEAN;
-      r.Bool = int16_t(uint16_t(c->Param) >> (order + 1) & 1);
+      r.Bool = OutcomeBit(c->Param, order);
       return true;
     }
     case OpEqual:
@@ -478,9 +481,8 @@ bool PureImm(const CNode* k, const Val& x, Val& out);
 KEL_INLINE bool PureFast(const CNode* k, const Val& x, Val& out) {
   if (k->IdInt && x.Tag == INT) {
     if (k->Family == OpCompare) {
-      int order = (x.Int > k->Index) - (x.Int < k->Index);
       out.Tag = BOOLEAN;
-      out.Bool = int16_t(uint16_t(k->Param) >> (order + 1) & 1);
+      out.Bool = OutcomeBit(k->Param, CompareInts(x.Int, k->Index));
       return true;
     }
     if (k->Family == OpArith && PairArithInt(x.Int, k->Index, k->Param, out.Int)) {

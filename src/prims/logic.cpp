@@ -104,7 +104,7 @@ const char* CompareAtoms(const Val& a, const Val& b, int& r) {
     int c = StrCompare(a.String, b.String);
     r = (c > 0) - (c < 0);
   } else if (a.Tag == INT && b.Tag == INT) {
-    r = (a.Int > b.Int) - (a.Int < b.Int);
+    r = CompareInts(a.Int, b.Int);
   } else {
     double x = 0, y = 0;
     ToFloat(a, x);
@@ -118,7 +118,7 @@ void PrimCompare(Val& arg, int16_t mask) {
   if (!IsPair(arg, AtomTags, AtomTags)) return PrimError("not an atomic pair", arg);
   int r = 0;
   if (const char* msg = CompareAtoms(arg.List->Val, arg.List->Next->Val, r)) return PrimError(msg, arg);
-  MakeBool(arg, int16_t(uint16_t(mask) >> (r + 1) & 1));
+  MakeBool(arg, OutcomeBit(mask, r));
 }
 
 void PrimLonger(Val& arg, int16_t p) {
