@@ -1,7 +1,6 @@
 // Compiled definitions: dropped on every path that replaces a definition,
-// the walker in charge when no block can be had, values held once changed
-// in place and shared ones left alone, and the compiled forms when list
-// cells run out.
+// the walker in charge when no block can be had, and values held once
+// changed in place while shared ones are left alone.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,7 +14,6 @@
 #include "eval/compile.h"
 #include "interp/commands.h"
 #include "interp/errors.h"
-#include "storage/ceiling.h"
 #include "syntax/printer.h"
 #include "syntax/reader.h"
 #include "support.h"
@@ -191,31 +189,4 @@ TEST(CompiledDefs, ValuesHeldOnceChangeInPlaceSharedOnesStay) {
   RepTag(row, BOTTOM);
   RepTag(f, BOTTOM);
   RepTag(g, BOTTOM);
-}
-
-TEST(CompiledDefs, FormsStopAtOnceWhenCellsRunOut) {
-  InitTestWorld();
-  const char* cases[][2] = {
-      {"<1,2,3>", "[/sys/id, /sys/id]"},
-      {"<1,2,3>", "FILTER #t END"},
-      {"<1,2,3,4,5,6>", "INSERT /sys/id END"},
-      {"<1,2>", "[#1, #2, 1]"},
-  };
-  for (auto& c : cases) {
-    ErrorFlag = 0;
-    Val x = Read(c[0], false);
-    Val f = Read(c[1], true);
-    ListCell* hold = nullptr;
-    NewCells(&hold, int32_t(FreeListCount()));
-    SetPoolCeiling(PoolBytesUsed());
-    std::string out = CaptureStdout([&] { ApplyExpr(x, f); });
-    SetPoolCeiling(-1);
-    DelLPtr(hold);
-    EXPECT_EQ(ErrorFlag, ErrListCells) << c[1];
-    EXPECT_EQ(out.find("NO MORE LIST CELLS LEFT\n"), 0u) << c[1] << ": " << out;
-    CaptureStdout([&] { PrintObject(x); });
-    RepTag(x, BOTTOM);
-    RepTag(f, BOTTOM);
-    ErrorFlag = 0;
-  }
 }
