@@ -897,6 +897,14 @@ KEL_COLD void RunWhile(CNode* c, Val& x) {
   }
 }
 
+// A pure node's value replaces x when it can be had that way.
+KEL_INLINE bool RunPure(const CNode* c, Val& x) {
+  Val r;
+  if (!PureFast(c, x, r)) return false;
+  SetImmediate(x, r);
+  return true;
+}
+
 // A path the walker has bound by now becomes the call of its node, and the
 // definition holding it is compiled again at its next application.
 KEL_COLD bool Rebind(CNode* c) {
@@ -918,11 +926,7 @@ void Run(CNode* c, Val& x) {
       written = true;
       break;
     }
-    Val r;
-    if (c->Pure && PureFast(c, x, r)) {
-      SetImmediate(x, r);
-      break;
-    }
+    if (c->Pure && RunPure(c, x)) break;
     switch (c->K) {
       case KWalk:
         Walk(c, x);
