@@ -66,10 +66,23 @@ void Command(void (*run)(InStream&, int), const std::string& text, int edit) {
   TextStream t(text, CurrentDir);
   CaptureStdout([&] { run(t.S, edit); });
 }
+
+// The compiled engine on, whatever KEL_WALKER says for the rest.
+class CompiledDefs : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitTestWorld();
+    saved_ = WalkerOnly;
+    WalkerOnly = false;
+  }
+  void TearDown() override { WalkerOnly = saved_; }
+
+ private:
+  bool saved_ = false;
+};
 }  // namespace
 
-TEST(CompiledDefs, DroppedOnEveryPathThatReplacesTheDefinition) {
-  InitTestWorld();
+TEST_F(CompiledDefs, DroppedOnEveryPathThatReplacesTheDefinition) {
   char tmpl[] = "/tmp/kelcompXXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::string dir = tmpl;
@@ -119,8 +132,7 @@ TEST(CompiledDefs, DroppedOnEveryPathThatReplacesTheDefinition) {
   ASSERT_EQ(system(rm.c_str()), 0);
 }
 
-TEST(CompiledDefs, WalkerRunsWhenNoBlockCanBeHad) {
-  InitTestWorld();
+TEST_F(CompiledDefs, WalkerRunsWhenNoBlockCanBeHad) {
   Node* h = FunctionAt("/ctest/h");
   ASSERT_NE(h, nullptr);
   Val def = Read("EACH [/sys/id,#1] | /math/arith/+ END", true);
@@ -153,8 +165,7 @@ TEST(CompiledDefs, WalkerRunsWhenNoBlockCanBeHad) {
   SetDef(h, Val());
 }
 
-TEST(CompiledDefs, ValuesHeldOnceChangeInPlaceSharedOnesStay) {
-  InitTestWorld();
+TEST_F(CompiledDefs, ValuesHeldOnceChangeInPlaceSharedOnesStay) {
   // The construction's last element takes the argument itself, so EACH
   // finds its cells held once.
   Val f = Read("[/sys/length, EACH /math/arith/add1 END]", true);
