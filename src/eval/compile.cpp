@@ -773,37 +773,10 @@ KEL_COLD bool RunEachOp(CNode* c, Val& x) {
   return false;
 }
 
-bool SpinePrivate(const ListCell* p) {
-  for (; p; p = p->Next)
-    if (p->Refs != 1) return false;
-  return true;
-}
-
-// FILTER over a sequence held once: the cells dropped are unlinked and
-// the ones kept stay where they are.
-void FilterInPlace(CNode* c, Val& x) {
-  ListCell** slot = &x.List;
-  while (ListCell* e = *slot) {
-    int keep = Test(c, e->Val, FilterNode);
-    if (keep < 0) return RepTag(x, BOTTOM);
-    if (keep) {
-      slot = &e->Next;
-      continue;
-    }
-    *slot = e->Next;
-    e->Next = nullptr;
-    DelLPtr(e);
-  }
-}
-
 KEL_COLD bool RunFilter(CNode* c, Val& x) {
   if (x.Tag != LIST) {
     Walk(c, x);
     return true;
-  }
-  if (SpinePrivate(x.List)) {
-    FilterInPlace(c, x);
-    return false;
   }
   ListCell* kept = nullptr;
   ListCell** tail = &kept;

@@ -198,26 +198,6 @@ TEST_F(CompiledDefs, ValuesHeldOnceChangeInPlaceSharedOnesStay) {
   EXPECT_EQ(Printed(row), "<1,2>");
   RepTag(x, BOTTOM);
   RepTag(row, BOTTOM);
-
-  // FILTER unlinks the cells it drops from a sequence held once, and
-  // copies the ones it keeps from a shared one.
-  Val h = Read("FILTER [/sys/id,#2] | /math/logic/~= END", true);
-  for (int pass = 0; pass < 2; pass++) {  // the second with the paths bound
-    x = Read("<1,2,3,2>", false);
-    cells = x.List;
-    ApplyExpr(x, h);
-    EXPECT_EQ(Printed(x), "<1,3>");
-    EXPECT_EQ(x.List, cells);
-    RepTag(x, BOTTOM);
-  }
-  x = Read("<1,2,3,2>", false);
-  CopyObject(shared, x);
-  ApplyExpr(x, h);
-  EXPECT_EQ(Printed(x), "<1,3>");
-  EXPECT_EQ(Printed(shared), "<1,2,3,2>");
-  RepTag(x, BOTTOM);
-  RepTag(shared, BOTTOM);
   RepTag(f, BOTTOM);
   RepTag(g, BOTTOM);
-  RepTag(h, BOTTOM);
 }

@@ -44,18 +44,16 @@ TEST(FormsOutOfCells, EachStopsAtOnce) {
   InitTestWorld();
   struct Case {
     const char *object, *expr;
-    bool inPlace;  // compiled, it needs no cell: the object is held once
   } cases[] = {
-      {"<1,2,3>", "[/sys/id, /sys/id]", false},
-      {"<1,2,3>", "FILTER #t END", true},
-      {"<1,2,3,4,5,6>", "INSERT /sys/id END", false},
-      {"3", "/sys/iota", false},
-      {"<<1,2,3>,<4,5,6>>", "/sys/trans", false},
-      {"<1,2>", "[#1, #2, 1]", false},
+      {"<1,2,3>", "[/sys/id, /sys/id]"},
+      {"<1,2,3>", "FILTER #t END"},
+      {"<1,2,3,4,5,6>", "INSERT /sys/id END"},
+      {"3", "/sys/iota"},
+      {"<<1,2,3>,<4,5,6>>", "/sys/trans"},
+      {"<1,2>", "[#1, #2, 1]"},
   };
   for (auto apply : {Apply, ApplyExpr}) {
     for (auto& c : cases) {
-      if (apply == ApplyExpr && c.inPlace) continue;
       ErrorFlag = 0;
       Val x;
       std::string out = ApplyStarved(c.object, c.expr, x, apply);
