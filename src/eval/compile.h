@@ -20,6 +20,19 @@
 // replaced block stays until the definition is dropped, since applications
 // further up the stack may still be running it.
 //
+// What the nodes do beyond the walker's forms: [a,b] | op with op one of
+// the pair arithmetic, comparison or equality primitives computes on the
+// two values and builds the pair only for the primitive's report (so do
+// EACH op END and the steps of INSERT op END, and EACH op END | INSERT op2
+// END folds with no sequence between); id, constants, selectors, null,
+// length, the type tests and such fused steps are "pure" and computed on
+// the borrowed argument, which is how IF, WHILE and FILTER test it; a
+// construction fills such elements straight into their cells and gives
+// its last element the argument itself, so a value held once is changed in
+// place. Numbers follow the primitives' own routines (prims/arith.h,
+// prims/logic.h). EXIT> lines, reports, CurrentFn before any primitive
+// that can report, and ApplyDepth for each line are the walker's.
+//
 // When it is dropped: whenever the definition can change, through SetDef
 // (tree/node.h), the one routine that replaces a node's Def: ed, rm, the
 // re-reading of imports (FlushDir, ImportName) and loading. None of these
@@ -31,7 +44,6 @@
 // walker run everything, so tests and benchmarks can compare the two.
 #pragma once
 #include <cstddef>
-
 
 #include "storage/val.h"
 
