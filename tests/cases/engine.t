@@ -374,3 +374,59 @@ EXIT>  ? : $T/u/outer
 ?
 kel> 3
 kel> 
+=== apply and def with compiled definitions: expressions given as objects run as their definitions do
+--- file u/g
+DEF g AS [id,#1] | + | [id,#2] | *;
+--- file u/h
+DEF h AS [id, #<tmp,$N,u,g>] | [1, 2 | def] | apply;
+--- file u/k
+DEF k AS EACH [id, #<<sys,each>,<math,arith,add1>>] | apply END;
+--- file u/%IMPORT
+FROM /sys IMPORT id, def, apply;
+FROM /math/arith IMPORT +, *;
+--- cwd u
+--- stdin
+show 3 : g ;
+show <tmp,$N,u,g> : def ;
+show 3 : h ;
+show 4 : h ;
+show a : h ;
+show <<1,2>,<3>> : k ;
+show <<1,2>,<3,x>> : k ;
+show <1,2> : [id, #7] | apply ;
+--- stdout
+kel> 8
+kel> <
+   <sys,compose>
+   <<sys,construct>,<sys,id>,<<sys,constant>,1>>
+   <math,arith,"+">
+   <<sys,construct>,<sys,id>,<<sys,constant>,2>>
+   <math,arith,"*">
+>
+kel> 8
+kel> 10
+kel> 
+/math/arith/+: not a numeric pair
+<a,1>
+ | | | |EXIT>  ? : /math/arith/+
+ | | |EXIT>  ? : [..,..]|/math/arith/+|[..,..]|/math/arith/"*"
+ | |EXIT>  ? : /sys/apply
+ |EXIT>  ? : [..,..]|[..,..]|/sys/apply
+EXIT>  ? : $T/u/h
+?
+kel> <<2,3>,<4>>
+kel> 
+/math/arith/add1: not a number
+x
+ | | | | |EXIT>  ? : /math/arith/add1
+ | | | |EXIT>  ? : EACH /math/arith/add1 END
+ | | |EXIT>  ? : /sys/apply
+ | |EXIT>  ? : [..,..]|/sys/apply
+ |EXIT>  ? : EACH ..|.. END
+EXIT>  ? : $T/u/k
+?
+kel> 7: Invalid function/form definition
+ |EXIT>  ? : /sys/apply
+EXIT>  ? : [..,..]|/sys/apply
+?
+kel> 
