@@ -899,6 +899,9 @@ void Run(CNode* c, Val& x) {
       written = true;
       break;
     }
+  // IF and compositions go on here: the frame is the same, x is no bottom,
+  // and an interrupt is seen at the next application that has a frame.
+  next:
     if (c->Pure && RunPure(c, x)) break;
     switch (c->K) {
       case KWalk:
@@ -929,7 +932,7 @@ void Run(CNode* c, Val& x) {
         for (; k->Next && x.Tag != BOTTOM; k = k->Next) RunStep(k, x);
         if (x.Tag == BOTTOM) break;
         c = k;
-        continue;
+        goto next;
       }
       case KConstruct: RunConstruct(c, x); break;
       case KIf: {
@@ -939,7 +942,7 @@ void Run(CNode* c, Val& x) {
           break;
         }
         c = test ? c->Kid->Next : c->Kid->Next->Next;
-        continue;
+        goto next;
       }
       case KEach: written = RunEach(c, x); break;
       case KEachOp: written = RunEachOp(c, x); break;
