@@ -194,8 +194,11 @@ namespace {
 bool ParseDefFile(FILE* file, Node* fn) {
   InStream s;
   OpenStream(s, fn->Parent, file);
-  int16_t ok = ParseDef(s, fn->Name, fn->Def);
+  Val def;
+  int16_t ok = ParseDef(s, fn->Name, def);
   fclose(file);
+  if (ok) SetDef(fn, def);
+  RepTag(def, BOTTOM);
   return ok != 0;
 }
 

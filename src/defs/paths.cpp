@@ -155,7 +155,7 @@ void ImportName(InStream& s, Node* dir, ListCell* base, StrCell* name) {
     DelLPtr(target);
     return;
   }
-  if (n->Type == NodeFunc) RepTag(n->Def, BOTTOM);
+  if (n->Type == NodeFunc) SetDef(n, Val());
   n->Type = NodeImport;
   n->Target.Tag = LIST;
   n->Target.List = target;

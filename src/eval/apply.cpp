@@ -4,6 +4,7 @@
 
 #include "defs/files.h"
 #include "defs/formprint.h"
+#include "eval/compile.h"
 #include "interp/errors.h"
 #include "interp/stack.h"
 #include "syntax/printer.h"
@@ -71,7 +72,7 @@ void ApplyNamed(Val& x, Val& f) {
     else Fail(x, f, "form used as a function");
   } else {
     if (n->Def.Tag == BOTTOM) LoadDef(f);
-    if (n->Def.Tag != BOTTOM) Apply(x, n->Def);
+    if (n->Def.Tag != BOTTOM) ApplyDef(n, x);
     else Fail(x, f, "no source definition");
   }
   ApplyDepth--;

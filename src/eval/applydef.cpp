@@ -1,7 +1,7 @@
 #include "eval/applydef.h"
 
 #include "defs/files.h"
-#include "eval/apply.h"
+#include "eval/compile.h"
 #include "interp/errors.h"
 #include "interp/stack.h"
 #include "tree/node.h"
@@ -12,7 +12,7 @@ void PrimApply(Val& x, int16_t) {
   CopyObject(object, x.List->Val);
   CopyObject(function, x.List->Next->Val);
   RepTag(x, BOTTOM);
-  Apply(object, function);
+  ApplyExpr(object, function);
   CopyObject(x, object);
   RepTag(object, BOTTOM);
   RepTag(function, BOTTOM);

@@ -92,8 +92,7 @@ void FF_Filter(Val& x, ListCell* funs) {
   x.List = kept;
 }
 
-void FF_RInsert(Val& x, ListCell* funs) {
-  if (!CheckFuns(funs, 1, "FF_RInsert: Funs not a singleton")) return;
+void RInsertSteps(Val& x, ListCell* funs, FormStep step, void* fn) {
   if (x.Tag != LIST) return FormError(x, ArgMessages[MsgNotSequence], InsertrNode, funs);
   if (!x.List) return FormError(x, ArgMessages[MsgEmptySequence], InsertrNode, funs);
   PrimReverse(x, -1);
@@ -112,12 +111,21 @@ void FF_RInsert(Val& x, ListCell* funs) {
     RepTag(x, LIST);
     x.List = nullptr;
     Rot3(&x.List, &rest, &pair->Next);
-    Apply(x, funs->Val);
+    step(x, fn);
     if (x.Tag == BOTTOM) {
       DelLPtr(rest);
       return;
     }
   }
+}
+
+namespace {
+void ApplyStep(Val& v, void* fn) { Apply(v, *static_cast<Val*>(fn)); }
+}  // namespace
+
+void FF_RInsert(Val& x, ListCell* funs) {
+  if (!CheckFuns(funs, 1, "FF_RInsert: Funs not a singleton")) return;
+  RInsertSteps(x, funs, ApplyStep, &funs->Val);
 }
 
 void FF_If(Val& x, ListCell* funs) {

@@ -18,4 +18,9 @@ void FF_SelectL(Val& x, ListCell* funs);
 void FF_SelectR(Val& x, ListCell* funs);
 void FF_While(Val& x, ListCell* funs);
 
+// INSERT's steps on x, with step applying the form's function to each pair
+// in place; FF_RInsert's steps are Apply's, the compiled engine's its own.
+using FormStep = void (*)(Val& v, void* fn);
+void RInsertSteps(Val& x, ListCell* funs, FormStep step, void* fn);
+
 void InitForms();

@@ -38,7 +38,7 @@ void EditRm(InStream& s, int edit) {
   Val f;
   if (!ParsePath(s, f)) return;
   BindPath(f, NodeFunc);
-  if (f.Tag == NODE && f.NodePtr->Type == NodeFunc) RepTag(f.NodePtr->Def, BOTTOM);
+  if (f.Tag == NODE && f.NodePtr->Type == NodeFunc) SetDef(f.NodePtr, Val());
   PathBuf path;
   bool ok = FunFilePath(f, path) != nullptr;
   RepTag(f, BOTTOM);

@@ -1,5 +1,6 @@
 #include "defs/files.h"
 #include "eval/applydef.h"
+#include "eval/compile.h"
 #include "eval/forms.h"
 #include "interp/commands.h"
 #include "prims/arith.h"
@@ -11,6 +12,7 @@
 #include "tree/node.h"
 
 void RegisterBuiltins() {
+  InitCompile();
   InitArith();
   InitForms();
   InitLogic();

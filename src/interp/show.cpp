@@ -4,7 +4,7 @@
 #include "defs/formprint.h"
 #include "defs/parser.h"
 #include "defs/paths.h"
-#include "eval/apply.h"
+#include "eval/compile.h"
 #include "interp/commands.h"
 #include "interp/errors.h"
 #include "storage/numconv.h"
@@ -42,7 +42,7 @@ void ShowCommand(InStream& s) {
       printf("';' expected\n");
     } else {
       s.Pos++;
-      Apply(object, function);
+      ApplyExpr(object, function);
       ShowObject(&object, 0);
     }
   }
@@ -70,7 +70,7 @@ void TraceCommand(InStream& s) {
     BindPath(path, NodeFunc);
     if (path.Tag == NODE) {
       Node* n = path.NodePtr;
-      if (n->Type == NodeFunc) n->Flags = on ? (n->Flags | TraceBit) : (n->Flags & ~TraceBit);
+      if (n->Type == NodeFunc) SetTrace(n, on);
     } else {
       CountReport();
       printf("Error: ");

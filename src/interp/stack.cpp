@@ -12,13 +12,14 @@
 
 #include "storage/faults.h"
 
+char* StackLimit = nullptr;
+
 namespace {
 // Room kept free below the limit: enough for the frames between two probes
 // and for the report itself; a small stack keeps a quarter of itself.
 constexpr size_t Reserve = 256 * 1024;
 // The smallest stack worth running on when address space is short.
 constexpr size_t MinStack = 64 * 1024;
-char* Limit = nullptr;
 
 struct Job {
   int (*Fn)();
@@ -43,21 +44,18 @@ void InitStackLimit() {
   }
   size_t reserve = size / 4 < Reserve ? size / 4 : Reserve;
   if (!base || reserve == 0) {
-    Limit = nullptr;
+    StackLimit = nullptr;
     return;
   }
-  Limit = static_cast<char*>(base) + reserve;
+  StackLimit = static_cast<char*>(base) + reserve;
 }
 
-void StackProbe() {
-  char here;
-  if (Limit && &here < Limit) {
-    fflush(stdout);
-    fputs("\nStack overflow\n", stderr);
-    LogFaultCount();
-    // Straight to the kernel: nothing may run on the exhausted stack.
-    syscall(SYS_exit_group, 255);
-  }
+void StackOverflow() {
+  fflush(stdout);
+  fputs("\nStack overflow\n", stderr);
+  LogFaultCount();
+  // Straight to the kernel: nothing may run on the exhausted stack.
+  syscall(SYS_exit_group, 255);
 }
 
 namespace {

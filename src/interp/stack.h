@@ -9,8 +9,18 @@
 // thread that runs the interpreter.
 void InitStackLimit();
 
+// The lowest address a frame may reach before the stack counts as
+// exhausted; null until InitStackLimit has run.
+extern char* StackLimit;
+// Never returns; not declared so, since sanitizer builds would then reset
+// their view of the stack on the way out of an exhausted one.
+void StackOverflow();
+
 // Ends the process with "Stack overflow" when the stack has no room left.
-void StackProbe();
+// Inline, since it runs at every application.
+inline void StackProbe() {
+  if (static_cast<char*>(__builtin_frame_address(0)) < StackLimit) StackOverflow();
+}
 
 // Runs fn on a thread whose stack is `bytes` large (or, where the address
 // space is too short for that, half of the largest stack that can be had)

@@ -9,24 +9,6 @@
 #include "tree/node.h"
 
 namespace {
-// The 32-bit sum, difference and product, or false when the exact result
-// does not fit.
-bool AddInt(int32_t a, int32_t b, int32_t& r) {
-  int64_t s = int64_t(a) + b;
-  r = int32_t(s);
-  return s == r;
-}
-bool SubInt(int32_t a, int32_t b, int32_t& r) {
-  int64_t d = int64_t(a) - b;
-  r = int32_t(d);
-  return d == r;
-}
-bool MulInt(int32_t a, int32_t b, int32_t& r) {
-  int64_t p = int64_t(a) * b;
-  r = int32_t(p);
-  return p == r;
-}
-
 double AsDouble(const Val& v) { return v.Tag == INT ? double(v.Int) : v.Float; }
 }  // namespace
 
@@ -79,7 +61,7 @@ void PrimMinus(Val& arg, int16_t) {
 void PrimIncrement(Val& arg, int16_t k) {
   if (arg.Tag == INT) {
     int32_t s = 0;
-    if (AddInt(arg.Int, k, s)) arg.Int = s;
+    if (PairArithInt(arg.Int, k, 0, s)) arg.Int = s;
     else MakeFloat(arg, double(arg.Int) + k);
     return;
   }
@@ -90,32 +72,8 @@ void PrimIncrement(Val& arg, int16_t k) {
   PrimError("not a number", arg);
 }
 
-void PrimPairArith(Val& arg, int16_t param) {
-  if (!IsPair(arg, NumTags, NumTags)) return PrimError("not a numeric pair", arg);
-  const Val& a = arg.List->Val;
-  const Val& b = arg.List->Next->Val;
-  if (a.Tag == INT && b.Tag == INT) {
-    int32_t x = a.Int, y = b.Int, r = 0;
-    bool done = false;
-    switch (param) {
-      case 0: done = AddInt(x, y, r); break;
-      case 1: done = SubInt(x, y, r); break;
-      case 2: done = MulInt(x, y, r); break;
-      case 4:
-        if (x >= 0 && y > 0) r = x % y, done = true;
-        break;
-      case 5:
-        if (x >= 0 && y > 0) r = x / y, done = true;
-        break;
-      case 6: r = x <= y ? x : y, done = true; break;
-      case 7: r = x >= y ? x : y, done = true; break;
-      default: break;  // % and power: always the float path
-    }
-    if (done) return MakeInt(arg, r);
-  }
-  double x = AsDouble(a), y = AsDouble(b), r = 0;
-  if ((param == 3 || param == 4 || param == 5) && y == 0.0)
-    return PrimError("division by zero", arg);
+bool PairArithFloat(double x, double y, int16_t param, double& r) {
+  if ((param == 3 || param == 4 || param == 5) && y == 0.0) return false;
   switch (param) {
     case 0: r = x + y; break;
     case 1: r = x - y; break;
@@ -126,9 +84,36 @@ void PrimPairArith(Val& arg, int16_t param) {
     case 6: r = x <= y ? x : y; break;
     case 7: r = x <= y ? y : x; break;
     case 8: r = std::pow(x, y); break;
-    default: InternalError("PrimPairArith: bad parameter"); return;
+    default: return false;
   }
-  MakeFloat(arg, r);
+  return true;
+}
+
+bool PairArith(const Val& a, const Val& b, int16_t param, Val& r) {
+  if (a.Tag == INT && b.Tag == INT) {
+    int32_t n = 0;
+    if (PairArithInt(a.Int, b.Int, param, n)) {
+      r.Tag = INT;
+      r.Int = n;
+      return true;
+    }
+  } else if ((a.Tag != INT && a.Tag != FLOAT) || (b.Tag != INT && b.Tag != FLOAT)) {
+    return false;
+  }
+  double x = 0;
+  if (!PairArithFloat(AsDouble(a), AsDouble(b), param, x)) return false;
+  r.Tag = FLOAT;
+  r.Float = x;
+  return true;
+}
+
+void PrimPairArith(Val& arg, int16_t param) {
+  if (!IsPair(arg, NumTags, NumTags)) return PrimError("not a numeric pair", arg);
+  if (param < 0 || param > 8) return InternalError("PrimPairArith: bad parameter");
+  Val r;
+  if (!PairArith(arg.List->Val, arg.List->Next->Val, param, r))
+    return PrimError("division by zero", arg);
+  RepObject(arg, r);
 }
 
 void PrimSum(Val& arg, int16_t) {
@@ -141,7 +126,7 @@ void PrimSum(Val& arg, int16_t) {
     if (e.Tag != INT && e.Tag != FLOAT) return PrimError("non-numeric sequence", arg);
     if (isInt && e.Tag == INT) {
       int32_t s = 0;
-      if (AddInt(n, e.Int, s)) {
+      if (PairArithInt(n, e.Int, 0, s)) {
         n = s;
         continue;
       }

@@ -17,6 +17,39 @@ void PrimIncrement(Val& arg, int16_t param);
 // + - * % mod div min max power (parameters 0 to 8). A zero divisor of %,
 // mod or div reports "division by zero".
 void PrimPairArith(Val& arg, int16_t param);
+
+// The integer path of the pair operations: true with the 32-bit result,
+// false when the operation goes on in floating point (% and power always,
+// an overflow, mod and div of a negative operand).
+inline bool PairArithInt(int32_t x, int32_t y, int16_t param, int32_t& r) {
+  int64_t wide = 0;
+  switch (param) {
+    case 0: wide = int64_t(x) + y; break;
+    case 1: wide = int64_t(x) - y; break;
+    case 2: wide = int64_t(x) * y; break;
+    case 4:
+      if (x < 0 || y <= 0) return false;
+      wide = x % y;
+      break;
+    case 5:
+      if (x < 0 || y <= 0) return false;
+      wide = x / y;
+      break;
+    case 6: wide = x <= y ? x : y; break;
+    case 7: wide = x >= y ? x : y; break;
+    default: return false;
+  }
+  r = int32_t(wide);
+  return wide == r;
+}
+
+// The float path; false for a zero divisor of % mod div, or a parameter
+// outside 0 to 8.
+bool PairArithFloat(double x, double y, int16_t param, double& r);
+
+// A pair operation on two values: false when either is no number or the
+// float path refuses, the cases the handler reports.
+bool PairArith(const Val& a, const Val& b, int16_t param, Val& r);
 void PrimSum(Val& arg, int16_t param);
 
 void InitArith();

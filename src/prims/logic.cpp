@@ -97,25 +97,28 @@ void PrimTypeTest(Val& arg, int16_t mask) {
   MakeBool(arg, int16_t(uint16_t(mask) >> arg.Tag & 1));
 }
 
-void PrimCompare(Val& arg, int16_t mask) {
-  if (!IsPair(arg, AtomTags, AtomTags)) return PrimError("not an atomic pair", arg);
-  const Val& a = arg.List->Val;
-  const Val& b = arg.List->Next->Val;
-  if (a.Tag == BOOLEAN || b.Tag == BOOLEAN) return PrimError("booleans not comparable", arg);
-  int r = 0;
+const char* CompareAtoms(const Val& a, const Val& b, int& r) {
+  if (a.Tag == BOOLEAN || b.Tag == BOOLEAN) return "booleans not comparable";
   if (a.Tag == STRING || b.Tag == STRING) {
-    if (a.Tag != b.Tag) return PrimError("strings and numbers not comparable", arg);
+    if (a.Tag != b.Tag) return "strings and numbers not comparable";
     int c = StrCompare(a.String, b.String);
     r = (c > 0) - (c < 0);
   } else if (a.Tag == INT && b.Tag == INT) {
-    r = (a.Int > b.Int) - (a.Int < b.Int);
+    r = CompareInts(a.Int, b.Int);
   } else {
     double x = 0, y = 0;
     ToFloat(a, x);
     ToFloat(b, y);
     r = CompareDoubles(x, y);
   }
-  MakeBool(arg, int16_t(uint16_t(mask) >> (r + 1) & 1));
+  return nullptr;
+}
+
+void PrimCompare(Val& arg, int16_t mask) {
+  if (!IsPair(arg, AtomTags, AtomTags)) return PrimError("not an atomic pair", arg);
+  int r = 0;
+  if (const char* msg = CompareAtoms(arg.List->Val, arg.List->Next->Val, r)) return PrimError(msg, arg);
+  MakeBool(arg, OutcomeBit(mask, r));
 }
 
 void PrimLonger(Val& arg, int16_t p) {

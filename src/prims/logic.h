@@ -16,6 +16,18 @@ int CompareDoubles(double x, double y);
 // strings by StrCompare, bottom equal to bottom, nodes never equal.
 bool EqualObjects(const Val& a, const Val& b);
 
+// The three-way comparison of two integers, exact.
+inline int CompareInts(int32_t a, int32_t b) { return (a > b) - (a < b); }
+
+// The result of > < >= <= for the outcome of a comparison (-1, 0 or 1):
+// the bit of the row's outcome mask.
+inline int16_t OutcomeBit(int16_t mask, int order) { return int16_t(uint16_t(mask) >> (order + 1) & 1); }
+
+// The three-way comparison of two atoms behind > < >= <= (-1, 0 or 1 in
+// r), or the message of the report when they cannot be compared: integers
+// exactly, other numbers with CompareDoubles, strings with StrCompare.
+const char* CompareAtoms(const Val& a, const Val& b, int& r);
+
 // and or xor imply: the parameter is the 4-bit truth table.
 void PrimConnective(Val& arg, int16_t table);
 void PrimNot(Val& arg, int16_t param);

@@ -10,6 +10,8 @@ Node* SysDir = nullptr;
 Node* ArithDir = nullptr;
 Node* LogicDir = nullptr;
 void (*ReadImportsHook)(Node* dir) = nullptr;
+void (*DropCompiledHook)(Node* n) = nullptr;
+int32_t TracedFuncs = 0;
 
 namespace {
 Node* NodeFreeList = nullptr;
@@ -47,11 +49,12 @@ Node* Register(Handler h, const char* name, Node* dir, int16_t param) {
   }
   Node* n = ChildNamed(dir, name);
   if (!n) return nullptr;
-  RepTag(n->Def, BOTTOM);
+  Val code;
+  code.Tag = CODE;
+  code.Code = BuiltinCode{index, param};
+  SetDef(n, code);
   n->Type = NodeFunc;
-  n->Flags = 0;
-  n->Def.Tag = CODE;
-  n->Def.Code = BuiltinCode{index, param};
+  SetTrace(n, false);
   return n;
 }
 
@@ -74,6 +77,19 @@ int64_t NodeFreeListCount() {
 }
 
 Node* UnlinkedImports() { return Unlinked; }
+
+void SetDef(Node* n, const Val& def) {
+  if (n->Compiled && DropCompiledHook) DropCompiledHook(n);
+  n->Compiled = nullptr;
+  RepObject(n->Def, def);
+}
+
+void SetTrace(Node* n, bool on) {
+  bool was = n->Flags & TraceBit;
+  if (on == was) return;
+  n->Flags = on ? (n->Flags | TraceBit) : (n->Flags & ~TraceBit);
+  TracedFuncs += on ? 1 : -1;
+}
 
 Node* AllocNodePage() {
   auto* page = static_cast<Node*>(AllocPoolPage(sizeof(Node) * NodePageCells));
@@ -151,8 +167,8 @@ Node* WalkPath(ListCell* path, uint8_t type) {
         if (type == NodeDir) {
           InitDir(next);
         } else if (type == NodeFunc) {
-          next->Flags = 0;
-          next->Def.Tag = BOTTOM;
+          SetTrace(next, false);
+          SetDef(next, Val());
         }
       }
     }
@@ -186,9 +202,12 @@ void FlushDir(Node* dir) {
     switch (c->Type) {
       case NodeDir: break;
       case NodeFunc:
-        if (c->Def.Tag != CODE) RepTag(c->Def, BOTTOM);
+        if (c->Def.Tag != CODE) SetDef(c, Val());
         break;
       case NodeImport:
+        // A trace mark goes with the cell, so that the count of traced
+        // functions stays true.
+        SetTrace(c, false);
         RepTag(c->Target, BOTTOM);
         *slot = c->Next;
         if (c->Refs > 1) {

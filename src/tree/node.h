@@ -15,6 +15,8 @@ enum NodeType : uint8_t {
   NodeImport = 3,
 };
 
+struct CompiledDef;
+
 struct Node {
   Node* Next;
   Node* Parent;
@@ -25,6 +27,7 @@ struct Node {
   Node* Children;   // NodeDir
   Val Def;          // NodeFunc: BOTTOM, CODE, or the compiled expression
   Val Target;       // NodeImport: the imported path
+  CompiledDef* Compiled;  // NodeFunc: made from Def on first use (eval/compile.h)
 };
 
 constexpr uint8_t TraceBit = 1;
@@ -54,6 +57,18 @@ extern Node* LogicDir;
 // Called by InitDir when a node becomes a directory; the definition files
 // unit fills it with the reading of the directory's "%IMPORT" file.
 extern void (*ReadImportsHook)(Node* dir);
+
+// Frees a node's compiled definition; set by the evaluator (eval/compile.h).
+extern void (*DropCompiledHook)(Node* n);
+
+// The one way a function node's definition is replaced (BOTTOM unloads
+// it): the compiled form made from the old one is dropped with it.
+void SetDef(Node* n, const Val& def);
+
+// Sets or clears a function's trace bit. TracedFuncs counts the bits set
+// (never too low), so that evaluation knows when nothing is traced.
+void SetTrace(Node* n, bool on);
+extern int32_t TracedFuncs;
 
 Node* AllocNodePage();
 void NewNode(Node** head);

@@ -19,6 +19,7 @@ using Words = std::vector<std::string>;
 struct CompletionWorld : ::testing::Test {
   std::string Dir;
   Node* SavedDir = nullptr;
+  PathBuf SavedCwd;
   void SetUp() override {
     InitTestWorld();
     char tmpl[] = "/tmp/kelcompXXXXXX";
@@ -27,10 +28,13 @@ struct CompletionWorld : ::testing::Test {
     mkdir((Dir + "/sub").c_str(), 0755);
     std::ofstream(Dir + "/sub/sq") << "\n";
     SavedDir = CurrentDir;
+    GetCwd(SavedCwd);
     InitFile(Dir.c_str());
   }
   void TearDown() override {
     CurrentDir = SavedDir;
+    // Out of the directory before it goes, so later tests have a working one.
+    EXPECT_EQ(chdir(SavedCwd), 0);
     for (const char* f : {"fact", "fib", "a b", "%IMPORT", "sub/sq"}) unlink((Dir + "/" + f).c_str());
     rmdir((Dir + "/sub").c_str());
     rmdir(Dir.c_str());

@@ -1,11 +1,13 @@
-// The forms when list cells run out: each stops at once, never uses the
-// cell that was refused, and leaves a value that can be released.
+// The forms when list cells run out, walked and compiled: each stops at
+// once, never uses the cell that was refused, and leaves a value that can
+// be released.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "defs/parser.h"
 #include "eval/apply.h"
+#include "eval/compile.h"
 #include "interp/errors.h"
 #include "storage/ceiling.h"
 #include "syntax/printer.h"
@@ -23,13 +25,14 @@ Val Read(const std::string& text, bool expr) {
 
 // Applies the expression to the object with no free cells left and no page
 // to be had; returns what was printed.
-std::string ApplyStarved(const std::string& object, const std::string& expr, Val& x) {
+std::string ApplyStarved(const std::string& object, const std::string& expr, Val& x,
+                         void (*apply)(Val&, Val&)) {
   x = Read(object, false);
   Val f = Read(expr, true);
   ListCell* hold = nullptr;
   NewCells(&hold, int32_t(FreeListCount()));
   SetPoolCeiling(PoolBytesUsed());
-  std::string out = CaptureStdout([&] { Apply(x, f); });
+  std::string out = CaptureStdout([&] { apply(x, f); });
   SetPoolCeiling(-1);
   DelLPtr(hold);
   RepTag(f, BOTTOM);
@@ -47,17 +50,20 @@ TEST(FormsOutOfCells, EachStopsAtOnce) {
       {"<1,2,3,4,5,6>", "INSERT /sys/id END"},
       {"3", "/sys/iota"},
       {"<<1,2,3>,<4,5,6>>", "/sys/trans"},
+      {"<1,2>", "[#1, #2, 1]"},
   };
-  for (auto& c : cases) {
-    ErrorFlag = 0;
-    Val x;
-    std::string out = ApplyStarved(c.object, c.expr, x);
-    EXPECT_EQ(ErrorFlag, ErrListCells) << c.expr;
-    EXPECT_EQ(out.find("NO MORE LIST CELLS LEFT\n"), 0u) << c.expr << ": " << out;
-    // whatever is left is a sound value: printing and releasing it is safe
-    CaptureStdout([&] { PrintObject(x); });
-    RepTag(x, BOTTOM);
-    ErrorFlag = 0;
+  for (auto apply : {Apply, ApplyExpr}) {
+    for (auto& c : cases) {
+      ErrorFlag = 0;
+      Val x;
+      std::string out = ApplyStarved(c.object, c.expr, x, apply);
+      EXPECT_EQ(ErrorFlag, ErrListCells) << c.expr;
+      EXPECT_EQ(out.find("NO MORE LIST CELLS LEFT\n"), 0u) << c.expr << ": " << out;
+      // whatever is left is a sound value: printing and releasing it is safe
+      CaptureStdout([&] { PrintObject(x); });
+      RepTag(x, BOTTOM);
+      ErrorFlag = 0;
+    }
   }
 }
 

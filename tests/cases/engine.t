@@ -1,0 +1,432 @@
+# Definitions run compiled: the lines and reports of every failure, tracing
+# switched on and off for compiled functions, interrupts inside compiled
+# loops, and compiled forms dropped when a definition is edited, removed or
+# its imports are read again. Paths are bound on a definition's first
+# application, so most cases apply a function twice or more: later
+# applications run with the binary primitives fused.
+
+=== a bottom from a fused operation inside a construction inside INSERT
+--- file u/g
+DEF g AS INSERT [[1,#1] | +, 2] | * END;
+--- file u/%IMPORT
+FROM /math/arith IMPORT +, *;
+--- cwd u
+--- stdin
+show <<1,2>,<3,4>> : EACH g END ;
+show <<1,2>,<3,4>,<a,1,2>> : EACH g END ;
+--- stdout
+kel> <4,16>
+kel> 
+/math/arith/+: not a numeric pair
+<a,1>
+ | | | | | |EXIT>  ? : /math/arith/+
+ | | | | |EXIT>  ? : [..,..]|/math/arith/+
+ | | | |EXIT>  ? : [..|..,2]
+ | | |EXIT>  ? : [..,..]|/math/arith/*
+ | |EXIT>  ? : INSERT ..|.. END
+ |EXIT>  ? : $T/u/g
+EXIT>  ? : EACH $T/u/g END
+?
+kel> 
+
+=== a failure at the bottom of a recursion writes one line per level
+--- file u/cnt
+DEF cnt AS IF [id,#0] | = THEN #x ELSE [id,#1] | - | cnt | [id,#1] | + END;
+--- file u/%IMPORT
+FROM /sys IMPORT id;
+FROM /math/arith IMPORT +, -;
+FROM /math/logic IMPORT =;
+--- cwd u
+--- stdin
+show 1 : cnt ;
+show 2 : cnt ;
+--- stdout
+kel> 
+/math/arith/+: not a numeric pair
+<x,1>
+ | | |EXIT>  ? : /math/arith/+
+ | |EXIT>  ? : [..,..]|/math/arith/-|$T/u/cnt|[..,..]|/math/arith/+
+ |EXIT>  ? : IF ..|.. THEN #x ELSE ..|..|..|..|.. END
+EXIT>  ? : $T/u/cnt
+?
+kel> 
+/math/arith/+: not a numeric pair
+<x,1>
+ | | | | | |EXIT>  ? : /math/arith/+
+ | | | | |EXIT>  ? : [..,..]|/math/arith/-|$T/u/cnt|[..,..]|/math/arith/+
+ | | | |EXIT>  ? : IF ..|.. THEN #x ELSE ..|..|..|..|.. END
+ | | |EXIT>  ? : $T/u/cnt
+ | |EXIT>  ? : [..,..]|/math/arith/-|$T/u/cnt|[..,..]|/math/arith/+
+ |EXIT>  ? : IF ..|.. THEN #x ELSE ..|..|..|..|.. END
+EXIT>  ? : $T/u/cnt
+?
+kel> 
+
+=== fused comparisons as predicates: their errors, and results that are no boolean
+--- file u/p
+DEF p AS IF [id,#3] | < THEN #small ELSE #big END;
+--- file u/q
+DEF q AS IF [id,#3] | + THEN #yes ELSE #no END;
+--- file u/fl
+DEF fl AS FILTER [id,#2] | > END;
+--- file u/wh
+DEF wh AS WHILE [id,#10] | < DO [id,#4] | + END;
+--- file u/%IMPORT
+FROM /sys IMPORT id;
+FROM /math/arith IMPORT +;
+FROM /math/logic IMPORT <, >;
+--- cwd u
+--- stdin
+show <1,5,abc> : EACH p END ;
+show 1 : q ;
+show 2 : q ;
+show <1,2,3,4.5> : fl ;
+show <3,4,t,1> : fl ;
+show <1,2,3> : EACH wh END ;
+show <1,2,x> : EACH wh END ;
+--- stdout
+kel> 
+/math/logic/<: strings and numbers not comparable
+<abc,3>
+ | | | |EXIT>  ? : /math/logic/<
+ | | |EXIT>  ? : [..,..]|/math/logic/<
+ | |EXIT>  ? : IF ..|.. THEN #small ELSE #big END
+ |EXIT>  ? : $T/u/p
+EXIT>  ? : EACH $T/u/p END
+?
+kel> IF [..,..]|/math/arith/+ THEN #yes ELSE #no END: non-boolean predicate
+4
+ |EXIT>  ? : IF ..|.. THEN #yes ELSE #no END
+EXIT>  ? : $T/u/q
+?
+kel> IF [..,..]|/math/arith/+ THEN #yes ELSE #no END: non-boolean predicate
+5
+ |EXIT>  ? : IF ..|.. THEN #yes ELSE #no END
+EXIT>  ? : $T/u/q
+?
+kel> <3,4.5>
+kel> 
+/math/logic/>: booleans not comparable
+<t,2>
+ | | |EXIT>  ? : /math/logic/>
+ | |EXIT>  ? : [..,..]|/math/logic/>
+ |EXIT>  ? : FILTER ..|.. END
+EXIT>  ? : $T/u/fl
+?
+kel> <13,10,11>
+kel> 
+/math/logic/<: strings and numbers not comparable
+<x,10>
+ | | | |EXIT>  ? : /math/logic/<
+ | | |EXIT>  ? : [..,..]|/math/logic/<
+ | |EXIT>  ? : WHILE ..|.. DO ..|.. END
+ |EXIT>  ? : $T/u/wh
+EXIT>  ? : EACH $T/u/wh END
+?
+kel> 
+
+=== binary primitives over pairs in EACH and INSERT, folded or not
+--- file u/ip
+DEF ip AS trans | EACH * END | INSERT + END;
+--- file u/tot
+DEF tot AS INSERT - END;
+--- file u/cmp
+DEF cmp AS EACH < END | INSERT = END;
+--- file u/%IMPORT
+FROM /sys IMPORT trans;
+FROM /math/arith IMPORT +, *, -;
+FROM /math/logic IMPORT <, =;
+--- cwd u
+--- stdin
+show <<1,2,3>,<4,5,6>> : ip ;
+show <<1,2.5,3>,<4,5,6>> : ip ;
+show <<2147483647,2>,<2,2>> : ip ;
+show <<1,2,3>,<4,b,6>> : ip ;
+show <<1,2>,<3,4>,<5>> : EACH /math/arith/* END ;
+show <10,3,2> : tot ;
+show <10,x,2> : tot ;
+show <7> : tot ;
+show <> : tot ;
+show <<1,2>,<3,1>> : cmp ;
+show <<1,2>,<3,1>,<2,2>,<1,2>> : cmp ;
+--- stdout
+kel> 32
+kel> 34.5
+kel> 4.29497e+09
+kel> 
+/math/arith/*: not a numeric pair
+<2,b>
+ | | |EXIT>  ? : /math/arith/*
+ | |EXIT>  ? : EACH /math/arith/* END
+ |EXIT>  ? : /sys/trans|EACH .. END|INSERT .. END
+EXIT>  ? : $T/u/ip
+?
+kel> 
+/math/arith/*: not a numeric pair
+<5>
+ |EXIT>  ? : /math/arith/*
+EXIT>  ? : EACH /math/arith/* END
+?
+kel> 9
+kel> 
+/math/arith/-: not a numeric pair
+<x,2>
+ | |EXIT>  ? : /math/arith/-
+ |EXIT>  ? : INSERT /math/arith/- END
+EXIT>  ? : $T/u/tot
+?
+kel> 7
+kel> INSERT /math/arith/- END: empty sequence
+<>
+ |EXIT>  ? : INSERT /math/arith/- END
+EXIT>  ? : $T/u/tot
+?
+kel> f
+kel> t
+kel> 
+
+=== constructions fill selectors, constants and id directly, and report as the forms do
+--- file u/sel
+DEF sel AS [1, 3r, #k, id, 2 | [id,#1] | +];
+--- file u/tl2
+DEF tl2 AS [length, tl | tl];
+--- file u/%IMPORT
+FROM /sys IMPORT id, tl, length;
+FROM /math/arith IMPORT +;
+--- cwd u
+--- stdin
+show <1,2,3> : sel ;
+show <1,2,3> : sel ;
+show <1,a,3> : sel ;
+show <1,2> : sel ;
+show 7 : sel ;
+show <1,2,3> : tl2 ;
+show <1> : tl2 ;
+show <1,2> : [#?, 1] ;
+show <1,2> : [] ;
+--- stdout
+kel> <1,1,k,<1,2,3>,3>
+kel> <1,1,k,<1,2,3>,3>
+kel> 
+/math/arith/+: not a numeric pair
+<a,1>
+ | | |EXIT>  ? : /math/arith/+
+ | |EXIT>  ? : 2|[..,..]|/math/arith/+
+ |EXIT>  ? : [1,3r,#k,/sys/id,..|..|..]
+EXIT>  ? : $T/u/sel
+?
+kel> 3r: index off left end
+<1,2>
+ | |EXIT>  ? : 3r
+ |EXIT>  ? : [1,3r,#k,/sys/id,..|..|..]
+EXIT>  ? : $T/u/sel
+?
+kel> 1: not a sequence
+7
+ | |EXIT>  ? : 1
+ |EXIT>  ? : [1,3r,#k,/sys/id,..|..|..]
+EXIT>  ? : $T/u/sel
+?
+kel> <3,<3>>
+kel> 
+/sys/tl: empty sequence
+<>
+ | | |EXIT>  ? : /sys/tl
+ | |EXIT>  ? : /sys/tl|/sys/tl
+ |EXIT>  ? : [/sys/length,..|..]
+EXIT>  ? : $T/u/tl2
+?
+kel> #?: (constant bottom)
+<1,2>
+ |EXIT>  ? : #?
+EXIT>  ? : [#?,1]
+?
+kel> <>
+kel> 
+
+=== trace switched on and off for functions already compiled
+--- file u/f
+DEF f AS [id,#1] | + | g;
+--- file u/g
+DEF g AS [id,#2] | *;
+--- file u/%IMPORT
+FROM /sys IMPORT id;
+FROM /math/arith IMPORT +, *;
+--- cwd u
+--- stdin
+show 1 : f ;
+show 2 : f ;
+trace on g ;
+show 3 : f ;
+trace off g ;
+trace on f ;
+show <4,a> : EACH f END ;
+trace off f ;
+show <5,6> : EACH f END ;
+--- stdout
+kel> 4
+kel> 6
+kel> kel>  | |ENTER> 4 : $T/u/g
+ | | |ENTER> 4 : [..,..]|/math/arith/*
+ | | | |ENTER> 4 : [/sys/id,#2]
+ | | | | |ENTER> 4 : /sys/id
+ | | | | |EXIT>  4 : /sys/id
+ | | | | |ENTER> 4 : #2
+ | | | | |EXIT>  2 : #2
+ | | | |EXIT>  <4,2> : [/sys/id,#2]
+ | | | |ENTER> <4,2> : /math/arith/*
+ | | | |EXIT>  8 : /math/arith/*
+ | | |EXIT>  8 : [..,..]|/math/arith/*
+ | |EXIT>  8 : $T/u/g
+8
+kel> kel> kel>  |ENTER> 4 : $T/u/f
+ | |ENTER> 4 : [..,..]|/math/arith/+|$T/u/g
+ | | |ENTER> 4 : [/sys/id,#1]
+ | | | |ENTER> 4 : /sys/id
+ | | | |EXIT>  4 : /sys/id
+ | | | |ENTER> 4 : #1
+ | | | |EXIT>  1 : #1
+ | | |EXIT>  <4,1> : [/sys/id,#1]
+ | | |ENTER> <4,1> : /math/arith/+
+ | | |EXIT>  5 : /math/arith/+
+ | | |ENTER> 5 : $T/u/g
+ | | |EXIT>  10 : $T/u/g
+ | |EXIT>  10 : [..,..]|/math/arith/+|$T/u/g
+ |EXIT>  10 : $T/u/f
+ |ENTER> a : $T/u/f
+ | |ENTER> a : [..,..]|/math/arith/+|$T/u/g
+ | | |ENTER> a : [/sys/id,#1]
+ | | | |ENTER> a : /sys/id
+ | | | |EXIT>  a : /sys/id
+ | | | |ENTER> a : #1
+ | | | |EXIT>  1 : #1
+ | | |EXIT>  <a,1> : [/sys/id,#1]
+ | | |ENTER> <a,1> : /math/arith/+
+
+/math/arith/+: not a numeric pair
+<a,1>
+ | | |EXIT>  ? : /math/arith/+
+ | |EXIT>  ? : [..,..]|/math/arith/+|$T/u/g
+ |EXIT>  ? : $T/u/f
+EXIT>  ? : EACH $T/u/f END
+?
+kel> kel> <12,14>
+kel> 
+
+=== ed, rm and the re-reading of imports drop compiled definitions
+--- file u/g
+DEF g AS [id,#1] | +;
+--- file u/%IMPORT
+FROM /sys IMPORT id;
+FROM /math/arith IMPORT +;
+--- file w/+
+DEF + AS /math/arith/*;
+--- exec ed.sh
+#!/bin/sh
+case "$1" in
+  %IMPORT) printf 'FROM /sys IMPORT id;\nFROM $T/w IMPORT +;\n' > "$1" ;;
+  *) printf 'DEF g AS [id,#10] | +;\n' > "$1" ;;
+esac
+--- env EDITOR=$T/ed.sh
+--- cwd u
+--- stdin
+show 1 : g ;
+show 1 : g ;
+ed g
+show 1 : g ;
+show 2 : g ;
+ed %IMPORT
+show 1 : g ;
+show 2 : g ;
+rm g
+show 1 : g ;
+--- stdout
+kel> 2
+kel> 2
+kel> kel> 11
+kel> 12
+kel> kel> 10
+kel> 20
+kel> kel> $T/u/g: no source definition
+EXIT>  ? : $T/u/g
+?
+kel> 
+
+=== an interrupt inside a compiled loop ends it with bottom and no report
+--- file u/spin
+DEF spin AS WHILE #t DO add1 END;
+--- file u/outer
+DEF outer AS [spin, #x] | +;
+--- file u/%IMPORT
+FROM /math/arith IMPORT add1, +;
+--- cwd u
+--- stdin
+show 1 : outer ;
+--- interrupt 0.3 after kel> 
+--- stdin
+show <1,2> : + ;
+--- stdout
+kel>  | | | |EXIT>  ? : WHILE #t DO /math/arith/add1 END
+ | | |EXIT>  ? : $T/u/spin
+ | |EXIT>  ? : [$T/u/spin,#x]
+ |EXIT>  ? : [..,..]|/math/arith/"+"
+EXIT>  ? : $T/u/outer
+?
+kel> 3
+kel> 
+=== apply and def with compiled definitions: expressions given as objects run as their definitions do
+--- file u/g
+DEF g AS [id,#1] | + | [id,#2] | *;
+--- file u/h
+DEF h AS [id, #<tmp,$N,u,g>] | [1, 2 | def] | apply;
+--- file u/k
+DEF k AS EACH [id, #<<sys,each>,<math,arith,add1>>] | apply END;
+--- file u/%IMPORT
+FROM /sys IMPORT id, def, apply;
+FROM /math/arith IMPORT +, *;
+--- cwd u
+--- stdin
+show 3 : g ;
+show <tmp,$N,u,g> : def ;
+show 3 : h ;
+show 4 : h ;
+show a : h ;
+show <<1,2>,<3>> : k ;
+show <<1,2>,<3,x>> : k ;
+show <1,2> : [id, #7] | apply ;
+--- stdout
+kel> 8
+kel> <
+   <sys,compose>
+   <<sys,construct>,<sys,id>,<<sys,constant>,1>>
+   <math,arith,"+">
+   <<sys,construct>,<sys,id>,<<sys,constant>,2>>
+   <math,arith,"*">
+>
+kel> 8
+kel> 10
+kel> 
+/math/arith/+: not a numeric pair
+<a,1>
+ | | | |EXIT>  ? : /math/arith/+
+ | | |EXIT>  ? : [..,..]|/math/arith/+|[..,..]|/math/arith/"*"
+ | |EXIT>  ? : /sys/apply
+ |EXIT>  ? : [..,..]|[..,..]|/sys/apply
+EXIT>  ? : $T/u/h
+?
+kel> <<2,3>,<4>>
+kel> 
+/math/arith/add1: not a number
+x
+ | | | | |EXIT>  ? : /math/arith/add1
+ | | | |EXIT>  ? : EACH /math/arith/add1 END
+ | | |EXIT>  ? : /sys/apply
+ | |EXIT>  ? : [..,..]|/sys/apply
+ |EXIT>  ? : EACH ..|.. END
+EXIT>  ? : $T/u/k
+?
+kel> 7: Invalid function/form definition
+ |EXIT>  ? : /sys/apply
+EXIT>  ? : [..,..]|/sys/apply
+?
+kel> 

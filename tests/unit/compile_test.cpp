@@ -1,0 +1,205 @@
+// Compiled definitions: dropped on every path that replaces a definition,
+// the walker in charge when no block can be had, and values held once
+// changed in place while shared ones are left alone.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "defs/files.h"
+#include "defs/parser.h"
+#include "eval/apply.h"
+#include "eval/compile.h"
+#include "interp/commands.h"
+#include "interp/errors.h"
+#include "syntax/printer.h"
+#include "syntax/reader.h"
+#include "support.h"
+
+namespace {
+Val Read(const std::string& text, bool expr, Node* dir = RootNode) {
+  TextStream t(text, dir);
+  Val v;
+  if (expr) ParseExpr(t.S, v);
+  else ReadObject(t.S, v);
+  return v;
+}
+
+std::string Printed(const Val& v) {
+  return CaptureStdout([&] { PrintObject(v); });
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+// The function named by a path written as text, bound to its node.
+Node* FunctionAt(const std::string& path) {
+  Val f = Read(path, true);
+  BindPath(f, NodeFunc);
+  Node* n = f.Tag == NODE ? f.NodePtr : nullptr;
+  RepTag(f, BOTTOM);
+  return n;
+}
+
+// Applies the named function to the object; returns the result as printed
+// and what was printed on the way.
+std::string ApplyNode(Node* n, const std::string& object, std::string* out = nullptr) {
+  Val x = Read(object, false);
+  Val f;
+  f.Tag = NODE;
+  f.NodePtr = CopyNPtr(n);
+  std::string printed = CaptureStdout([&] { Apply(x, f); });
+  if (out) *out = printed;
+  std::string result = Printed(x);
+  RepTag(x, BOTTOM);
+  RepTag(f, BOTTOM);
+  return result;
+}
+
+void Command(void (*run)(InStream&, int), const std::string& text, int edit) {
+  TextStream t(text, CurrentDir);
+  CaptureStdout([&] { run(t.S, edit); });
+}
+
+// The compiled engine on, whatever KEL_WALKER says for the rest.
+class CompiledDefs : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitTestWorld();
+    saved_ = WalkerOnly;
+    WalkerOnly = false;
+  }
+  void TearDown() override { WalkerOnly = saved_; }
+
+ private:
+  bool saved_ = false;
+};
+}  // namespace
+
+TEST_F(CompiledDefs, DroppedOnEveryPathThatReplacesTheDefinition) {
+  char tmpl[] = "/tmp/kelcompXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  PathBuf cwdBuf;
+  GetCwd(cwdBuf);
+  std::string cwd = cwdBuf;
+  Node* savedDir = CurrentDir;
+  char savedEditor[sizeof EditorPath];
+  snprintf(savedEditor, sizeof savedEditor, "%s", EditorPath);
+  snprintf(EditorPath, sizeof EditorPath, "%s", "/bin/true");
+  InitFile(dir.c_str());
+  snprintf(EditorPath, sizeof EditorPath, "%s", "/bin/true");
+
+  const std::string source = "DEF g AS [/sys/id,#1] | /math/arith/+;\n";
+  Node* g = FunctionAt(dir + "/g");
+  ASSERT_NE(g, nullptr);
+  auto compiled = [&] {
+    WriteFile(dir + "/g", source);
+    EXPECT_EQ(ApplyNode(g, "1"), "2");
+    EXPECT_EQ(ApplyNode(g, "2"), "3");
+    return g->Compiled != nullptr;
+  };
+  struct Path {
+    const char* Name;
+    void (*Replace)();
+  };
+  const Path paths[] = {
+      {"rm", [] { Command(EditRm, "g", 0); }},
+      {"ed", [] { Command(EditRm, "g", 1); }},
+      {"imports read again", [] { Command(EditRm, "%IMPORT", 1); }},
+  };
+  for (const Path& p : paths) {
+    ASSERT_TRUE(compiled()) << p.Name;
+    p.Replace();
+    EXPECT_EQ(g->Compiled, nullptr) << p.Name;
+  }
+  // An import over a function of the same name replaces its definition too.
+  ASSERT_TRUE(compiled());
+  WriteFile(dir + "/%IMPORT", "FROM /math/arith IMPORT g;\n");
+  CaptureStdout([&] { ReadImports(CurrentDir); });
+  EXPECT_EQ(g->Type, NodeImport);
+  EXPECT_EQ(g->Compiled, nullptr);
+
+  CurrentDir = savedDir;
+  snprintf(EditorPath, sizeof EditorPath, "%s", savedEditor);
+  ForgetDirCache();
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  std::string rm = "rm -rf " + dir;
+  ASSERT_EQ(system(rm.c_str()), 0);
+}
+
+TEST_F(CompiledDefs, WalkerRunsWhenNoBlockCanBeHad) {
+  Node* h = FunctionAt("/ctest/h");
+  ASSERT_NE(h, nullptr);
+  Val def = Read("EACH [/sys/id,#1] | /math/arith/+ END", true);
+  SetDef(h, def);
+  RepTag(def, BOTTOM);
+  struct Case {
+    const char *Object, *Result;
+  } cases[] = {{"<1,2,3>", "<2,3,4>"}, {"<1,a>", "?"}, {"5", "?"}};
+
+  // The walker's own output for each case is the reference.
+  WalkerOnly = true;
+  std::string walked[3];
+  for (int i = 0; i < 3; i++) EXPECT_EQ(ApplyNode(h, cases[i].Object, &walked[i]), cases[i].Result);
+  WalkerOnly = false;
+
+  CompiledBlockLimit = 0;
+  for (int i = 0; i < 3; i++) {
+    std::string out;
+    EXPECT_EQ(ApplyNode(h, cases[i].Object, &out), cases[i].Result);
+    EXPECT_EQ(out, walked[i]) << cases[i].Object;
+    EXPECT_EQ(h->Compiled, nullptr);
+  }
+  CompiledBlockLimit = SIZE_MAX;
+  for (int i = 0; i < 3; i++) {
+    std::string out;
+    EXPECT_EQ(ApplyNode(h, cases[i].Object, &out), cases[i].Result);
+    EXPECT_EQ(out, walked[i]) << cases[i].Object;
+    EXPECT_NE(h->Compiled, nullptr);
+  }
+  SetDef(h, Val());
+}
+
+TEST_F(CompiledDefs, ValuesHeldOnceChangeInPlaceSharedOnesStay) {
+  // The construction's last element takes the argument itself, so EACH
+  // finds its cells held once.
+  Val f = Read("[/sys/length, EACH /math/arith/add1 END]", true);
+  Val x = Read("<1,2,3>", false);
+  ListCell* cells = x.List;
+  ApplyExpr(x, f);
+  EXPECT_EQ(Printed(x), "<3,<2,3,4>>");
+  EXPECT_EQ(x.List->Next->Val.List, cells);
+  RepTag(x, BOTTOM);
+
+  x = Read("<1,2,3>", false);
+  Val shared;
+  CopyObject(shared, x);
+  ApplyExpr(x, f);
+  EXPECT_EQ(Printed(x), "<3,<2,3,4>>");
+  EXPECT_EQ(Printed(shared), "<1,2,3>");
+  EXPECT_NE(x.List->Next->Val.List, shared.List);
+  RepTag(x, BOTTOM);
+  RepTag(shared, BOTTOM);
+
+  // EACH op END replaces each pair by its value in place.
+  Val g = Read("EACH * END", true, ArithDir);
+  x = Read("<<1,2>,<3,4>>", false);
+  Val row;
+  CopyObject(row, x.List->Val);
+  cells = x.List;
+  ApplyExpr(x, g);
+  EXPECT_EQ(Printed(x), "<2,12>");
+  EXPECT_EQ(x.List, cells);
+  EXPECT_EQ(Printed(row), "<1,2>");
+  RepTag(x, BOTTOM);
+  RepTag(row, BOTTOM);
+  RepTag(f, BOTTOM);
+  RepTag(g, BOTTOM);
+}
