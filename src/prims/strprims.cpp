@@ -15,12 +15,12 @@ void PrimExplode(Val& arg, int16_t) {
   // cells.
   ListCell* list = nullptr;
   ListCell** tail = &list;
-  bool head = true;
-  for (StrCell* s = arg.String; s; s = s->Next, head = false) {
-    for (int i = 0, k = StrCellChars(s, head); i < k; i++) {
+  int cap = StrHeadChars;
+  for (StrCell* s = arg.String; s; s = s->Next, cap = StrTailChars) {
+    for (int i = 0; i < cap && s->Chars[i]; i++) {
       ListCell* c = TakeCell();
       c->Val.Tag = STRING;
-      c->Val.String = CopySPtr(CharStrings[static_cast<unsigned char>(s->Chars[i])]);
+      c->Val.String = CopyCharString(static_cast<unsigned char>(s->Chars[i]));
       *tail = c;
       tail = &c->Next;
     }
@@ -32,33 +32,57 @@ void PrimExplode(Val& arg, int16_t) {
 
 void PrimImplode(Val& arg, int16_t) {
   if (arg.Tag != LIST) return PrimError(ArgMessages[MsgNotSequence], arg);
-  StrCell* s = nullptr;
-  StrCursor out;
-  StrOpen(out, &s);
+  // Measured first, so that the cells are taken at once and the bytes go
+  // straight into them.
+  int64_t n = 0;
   for (ListCell* c = arg.List; c; c = c->Next) {
-    if (c->Val.Tag != STRING) {
-      StrPut(out, 0);
-      DelSPtr(s);
-      return PrimError("non-string in sequence", arg);
-    }
-    StrPutString(out, c->Val.String);
-    if (ErrorFlag) return DelSPtr(s);  // out of string cells: the argument stays
+    if (c->Val.Tag != STRING) return PrimError("non-string in sequence", arg);
+    n += StrLength(c->Val.String);
   }
-  StrPut(out, 0);
+  StrCell* s = nullptr;
+  if (n > 0) {
+    StrCursor out;
+    if (!StrBegin(out, &s, n)) return;  // out of string cells: the argument stays
+    for (ListCell* c = arg.List; c; c = c->Next) StrAppendString(out, c->Val.String);
+    StrEnd(out);
+  }
   RepTag(arg, STRING);
   arg.String = s;
 }
 
+namespace {
+// The decimal digits of n, with a leading "-" when it is negative, written
+// backwards from end (up to 11 characters); the first of them.
+char* IntText(int32_t n, char* end) {
+  uint32_t u = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
+  char* p = end;
+  do {
+    *--p = char('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (n < 0) *--p = '-';
+  return p;
+}
+}  // namespace
+
 void PrimPatom(Val& arg, int16_t) {
-  char text[32];
+  char buf[32];
+  const char* text = buf;
+  int len = 0;
   switch (arg.Tag) {
-    case BOOLEAN: snprintf(text, sizeof text, "%s", arg.Bool ? "t" : "f"); break;
-    case INT: snprintf(text, sizeof text, "%d", arg.Int); break;
-    case FLOAT: snprintf(text, sizeof text, "%g", arg.Float); break;
+    case BOOLEAN:
+      text = arg.Bool ? "t" : "f";
+      len = 1;
+      break;
+    case INT:
+      text = IntText(arg.Int, buf + sizeof buf);
+      len = int(buf + sizeof buf - text);
+      break;
+    case FLOAT: len = snprintf(buf, sizeof buf, "%g", arg.Float); break;
     case STRING: return;
     default: return PrimError("not atomic", arg);
   }
-  StrCell* s = MakeString(text);
+  StrCell* s = MakeStringBytes(text, len);
   if (ErrorFlag) return;  // out of string cells: the argument stays
   RepTag(arg, STRING);
   arg.String = s;

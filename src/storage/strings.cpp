@@ -14,13 +14,6 @@ StrCell* StrFreeList = nullptr;
 CellPool StrPool{.CellBytes = sizeof(StrCell), .PageCells = StrPageCells};
 
 
-// Moves a reading cursor to the start of the next cell.
-void StepCell(StrCursor& cur) {
-  cur.Cell = cur.Cell->Next;
-  cur.Left = StrTailChars;
-  cur.Pos = cur.Cell->Chars;
-}
-
 // Links a new, zeroed cell at the end of a string under construction and
 // puts the cursor at its start.
 bool OpenCell(StrCursor& cur) {
@@ -40,26 +33,36 @@ bool OpenCell(StrCursor& cur) {
   return true;
 }
 
-// The end of a string under construction: its terminator, or the release
-// of what was built when cells ran out.
-StrCell* FinishString(StrCursor& out, StrCell* s, bool ok) {
-  if (!ok) {
-    DelSPtr(s);
-    return nullptr;
+// Makes sure n string cells can be had, reporting when they cannot.
+bool RoomForStrCells(int64_t n) {
+  while (PoolFreeCells(StrPool) < n) {
+    if (!AllocStrPage()) {
+      ErrorFlag = ErrStrCells;
+      printf("NO MORE STRING CELLS LEFT\n");
+      return false;
+    }
   }
-  StrPut(out, 0);
-  return s;
+  return true;
+}
+
+// One fresh cell; the caller has made sure there is one and counts it.
+StrCell* TakeFreshStrCell() {
+  if (StrPool.Bump == StrPool.End) NextFreshRegion(StrPool);
+  auto* c = reinterpret_cast<StrCell*>(StrPool.Bump);
+  StrPool.Bump += sizeof(StrCell);
+  return c;
+}
+
+// The spare one-character strings handed out once CharStrings[c] is held
+// 65535 times. The table holds no reference: FreeString clears an entry
+// whose string goes.
+StrCell* CharSpare[256];
+
+// The cells a string of n characters takes.
+int64_t CellsFor(int64_t n) {
+  return n <= StrHeadChars ? 1 : 1 + (n - StrHeadChars + StrTailChars - 1) / StrTailChars;
 }
 }  // namespace
-
-int StrCellChars(const StrCell* c, bool head) {
-  int cap = head ? StrHeadChars : StrTailChars;
-  int n = 0;
-  while (n < cap && c->Chars[n]) n++;
-  return n;
-}
-
-uint16_t& StrRefs(StrCell* p) { return *reinterpret_cast<uint16_t*>(p->Chars + StrHeadChars); }
 
 int64_t StrPagesMade() { return StrPool.PagesMade; }
 
@@ -80,14 +83,8 @@ StrCell* NewStrCell() {
   if (c) {
     StrFreeList = c->Next;
   } else {
-    if (PoolFreeCells(StrPool) == 0 && !AllocStrPage()) {
-      ErrorFlag = ErrStrCells;
-      printf("NO MORE STRING CELLS LEFT\n");
-      return nullptr;
-    }
-    if (StrPool.Bump == StrPool.End) NextFreshRegion(StrPool);
-    c = reinterpret_cast<StrCell*>(StrPool.Bump);
-    StrPool.Bump += sizeof(StrCell);
+    if (!RoomForStrCells(1)) return nullptr;
+    c = TakeFreshStrCell();
     c->Chars[0] = 0;
   }
   StrPool.InUse++;
@@ -96,30 +93,82 @@ StrCell* NewStrCell() {
   return c;
 }
 
-StrCell* MakeString(const char* s) {
-  StrCell* str = nullptr;
-  StrCursor out;
-  StrOpen(out, &str);
-  return FinishString(out, str, StrPutBytes(out, s, int64_t(strlen(s))));
+StrCell* NewStrCells(int64_t n) {
+  if (!RoomForStrCells(n)) return nullptr;
+  StrPool.InUse += n;
+  // The first n cells of the free list, and fresh cells where it ends.
+  StrCell* first = StrFreeList;
+  StrCell** slot = &first;
+  int64_t i = 0;
+  for (; i < n && *slot; i++) slot = &(*slot)->Next;
+  StrFreeList = *slot;
+  for (; i < n; i++) {
+    StrCell* c = TakeFreshStrCell();
+    *slot = c;
+    slot = &c->Next;
+  }
+  *slot = nullptr;
+  StrRefs(first) = 1;
+  return first;
 }
+
+bool StrBegin(StrCursor& out, StrCell** slot, int64_t n) {
+  StrCell* s = NewStrCells(CellsFor(n));
+  if (!s) return false;
+  *slot = s;
+  out.Slot = slot;
+  out.Cell = s;
+  out.Pos = s->Chars;
+  out.Left = StrHeadChars;
+  return true;
+}
+
+void StrEnd(StrCursor& out) {
+  // The rest of a short last cell is NULs, as in any string the store builds.
+  if (out.Left > 0) memset(out.Pos, 0, size_t(out.Left));
+  out.Pos += out.Left;
+  out.Left = 0;
+}
+
+StrCell* MakeStringBytes(const char* bytes, int64_t n) {
+  StrCell* s = nullptr;
+  StrCursor out;
+  if (n <= 0 || !StrBegin(out, &s, n)) return nullptr;
+  StrAppend(out, bytes, n);
+  StrEnd(out);
+  return s;
+}
+
+StrCell* MakeString(const char* s) { return MakeStringBytes(s, int64_t(strlen(s))); }
 
 StrCell* CopyString(StrCell* p) {
   StrCell* copy = nullptr;
   StrCursor out;
-  StrOpen(out, &copy);
-  return FinishString(out, copy, StrPutString(out, p));
+  int64_t n = StrLength(p);
+  if (n == 0 || !StrBegin(out, &copy, n)) return nullptr;
+  StrAppendString(out, p);
+  StrEnd(out);
+  return copy;
 }
 
-StrCell* CopySPtr(StrCell* p) {
-  if (!p) return nullptr;
-  uint16_t& refs = StrRefs(p);
-  if (++refs != 0) return p;
-  refs = 65535;
-  return CopyString(p);
+StrCell* SpareCharString(unsigned char c) {
+  if (!CharStrings[c]) return nullptr;
+  StrCell* s = CharSpare[c];
+  if (s && StrRefs(s) != 65535) {
+    StrRefs(s)++;
+    return s;
+  }
+  s = NewStrCell();
+  if (!s) return nullptr;
+  s->Chars[0] = char(c);
+  s->Chars[1] = 0;
+  CharSpare[c] = s;
+  return s;
 }
 
-void DelSPtr(StrCell* p) {
-  if (!p || --StrRefs(p) != 0) return;
+void FreeString(StrCell* p) {
+  unsigned char first = static_cast<unsigned char>(p->Chars[0]);
+  if (!p->Next && CharSpare[first] == p) CharSpare[first] = nullptr;
   StrCell* last = p;
   int64_t freed = 0;
   for (StrCell* c = p; c; c = c->Next) {
@@ -131,12 +180,6 @@ void DelSPtr(StrCell* p) {
   StrRefs(p) = 1;
   last->Next = StrFreeList;
   StrFreeList = p;
-}
-
-int32_t StrLength(StrCell* p) {
-  int32_t n = 0;
-  for (bool head = true; p; p = p->Next, head = false) n += StrCellChars(p, head);
-  return n;
 }
 
 int16_t StrCompare(StrCell* a, StrCell* b) {
@@ -169,7 +212,7 @@ void StrOpen(StrCursor& cur, StrCell** slot) {
 
 int StrRead(StrCursor& cur, char* buf, int n) {
   // Step over a used-up cell first, so that the end is seen at once.
-  if (cur.Cell && cur.Left == 0 && cur.Cell->Next) StepCell(cur);
+  if (cur.Cell && cur.Left == 0 && cur.Cell->Next) StrStepCell(cur);
   if (!cur.Cell || cur.Left == 0 || *cur.Pos == 0) {
     buf[0] = 0;
     return 0;
@@ -185,7 +228,7 @@ int StrRead(StrCursor& cur, char* buf, int n) {
     if (i < k) break;  // a NUL ends the string
     if (cur.Left == 0) {
       if (!cur.Cell->Next) break;
-      StepCell(cur);
+      StrStepCell(cur);
     }
   }
   buf[got] = 0;
@@ -223,12 +266,6 @@ std::string StrText(StrCell* p) {
   char buf[256];
   while (StrRead(cur, buf, sizeof buf)) out += buf;
   return out;
-}
-
-bool StrPutString(StrCursor& out, StrCell* s) {
-  for (bool head = true; s; s = s->Next, head = false)
-    if (!StrPutBytes(out, s->Chars, StrCellChars(s, head))) return false;
-  return true;
 }
 
 void InitStrings() {

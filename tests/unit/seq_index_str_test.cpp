@@ -695,3 +695,58 @@ TEST(StringPrims, LongStringsComeApartAndTogether) {
   EXPECT_EQ(ListCellsInUse(), cells);
   EXPECT_EQ(StrCellsInUse(), strs);
 }
+
+TEST(StringPrims, ExplodePastTheCountLimitSharesOneSpare) {
+  Sys("explode");
+  uint16_t refs = StrRefs(CharStrings['z']);
+  int64_t inUse = StrCellsInUse();
+  std::string text(70000, 'z');
+  Val v;
+  v.Tag = STRING;
+  v.String = MakeString(text.c_str());
+  Call("explode", v);
+  ASSERT_EQ(v.Tag, LIST);
+  // The table's string to its limit, then one spare for the rest.
+  EXPECT_EQ(StrRefs(CharStrings['z']), 65535);
+  EXPECT_EQ(StrCellsInUse(), inUse + 1);
+  std::set<StrCell*> distinct;
+  for (ListCell* c = v.List; c; c = c->Next) distinct.insert(c->Val.String);
+  EXPECT_EQ(distinct.size(), 2u);
+  Call("implode", v);
+  EXPECT_EQ(Text(v.String), text);
+  RepTag(v, BOTTOM);
+  EXPECT_EQ(StrRefs(CharStrings['z']), refs);
+  EXPECT_EQ(StrCellsInUse(), inUse);
+}
+
+// With no string cell to be had, implode and patom leave their argument as
+// it was and take nothing.
+TEST(StringPrims, OutOfStringCellsKeepsTheArgument) {
+  struct {
+    const char* prim;
+    void (*handler)(Val&, int16_t);
+    const char* arg;
+    const char* left;
+  } cases[] = {
+      {"implode", PrimImplode, "<ab cdefghijklm>", "<ab,cdefghijklm>"},
+      {"patom", PrimPatom, "12345", "12345"},
+      {"patom", PrimPatom, "t", "t"},
+  };
+  for (auto& c : cases) {
+    Val arg = Read(c.arg);
+    std::vector<StrCell*> held;
+    while (StrFreeListCount() > 0) held.push_back(NewStrCell());
+    int64_t inUse = StrCellsInUse();
+    SetPoolCeiling(PoolBytesUsed());
+    // Called directly: finding a primitive by name would need a string cell.
+    std::string out = CaptureStdout([&] { c.handler(arg, 0); });
+    SetPoolCeiling(-1);
+    EXPECT_EQ(out, "NO MORE STRING CELLS LEFT\n") << c.prim;
+    EXPECT_EQ(ErrorFlag, ErrStrCells) << c.prim;
+    ErrorFlag = 0;
+    EXPECT_EQ(StrCellsInUse(), inUse) << c.prim;
+    for (StrCell* h : held) DelSPtr(h);
+    EXPECT_EQ(Print(arg), c.left) << c.prim;
+    RepTag(arg, BOTTOM);
+  }
+}

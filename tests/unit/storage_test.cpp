@@ -32,6 +32,27 @@ ListCell* IntList(std::initializer_list<int> xs) {
 
 std::string Text(StrCell* s) { return StrText(s); }
 
+// The cells a string of len characters takes.
+int CellsFor(int len) { return len <= StrHeadChars ? 1 : 1 + (len - StrHeadChars + StrTailChars - 1) / StrTailChars; }
+
+// The layout of every string the store builds: every cell but the last full,
+// the rest of a short last cell NULs.
+void ExpectStoreLayout(StrCell* s, int len, const std::string& where) {
+  int cells = 0, used = 0;
+  for (StrCell* c = s; c; c = c->Next, cells++) {
+    int cap = c == s ? StrHeadChars : StrTailChars;
+    int k = StrCellChars(c, c == s);
+    used += k;
+    if (c->Next) {
+      EXPECT_EQ(k, cap) << where;
+    } else {
+      for (int i = k; i < cap; i++) EXPECT_EQ(c->Chars[i], 0) << where << " at " << i;
+    }
+  }
+  EXPECT_EQ(used, len) << where;
+  EXPECT_EQ(cells, CellsFor(len)) << where;
+}
+
 void DrainFreeList() {
   // Take every free cell so that the next demand makes a new page.
   int64_t n = FreeListCount();
@@ -556,24 +577,87 @@ TEST(Strings, BuiltFromByteRuns) {
       EXPECT_EQ(Text(s), bytes.substr(0, size_t(len))) << where;
       EXPECT_EQ(StrLength(s), len) << where;
       EXPECT_EQ(StrRefs(s), 1) << where;
-      int cells = 0, used = 0;
-      for (StrCell* c = s; c; c = c->Next, cells++) {
-        int cap = c == s ? StrHeadChars : StrTailChars;
-        int k = StrCellChars(c, c == s);
-        used += k;
-        if (c->Next) {
-          EXPECT_EQ(k, cap) << where;
-        } else if (k < cap) {
-          EXPECT_EQ(c->Chars[k], 0) << where;
-        }
-      }
-      EXPECT_EQ(used, len) << where;
-      EXPECT_EQ(cells, len <= StrHeadChars ? 1 : 1 + (len - StrHeadChars + StrTailChars - 1) / StrTailChars)
-          << where;
+      ExpectStoreLayout(s, len, where);
       StrCell* copy = CopyString(s);
       EXPECT_EQ(StrCompare(copy, s), 0) << where;
       DelSPtr(copy);
       DelSPtr(s);
     }
   }
+}
+
+TEST(Strings, BuiltInOneStepFromTheFreeListAndFreshCells) {
+  ErrorFlag = 0;
+  // Released strings leave cells with old characters on the free list; the
+  // last length needs more cells than are free, so pages are made too.
+  int more = int(StrFreeListCount()) * StrTailChars + 1000;
+  std::string bytes;
+  for (int i = 0; i < more; i++) bytes += char(1 + i % 255);
+  EXPECT_EQ(MakeStringBytes(bytes.data(), 0), nullptr);
+  for (int len : {1, 9, 10, 11, 21, 22, 23, 34, 255, more}) {
+    DelSPtr(MakeString("a string that leaves its cells behind, full of old characters"));
+    std::string where = std::to_string(len);
+    int64_t inUse = StrCellsInUse(), pages = StrPagesMade();
+    StrCell* s = MakeStringBytes(bytes.data(), len);
+    EXPECT_EQ(Text(s), bytes.substr(0, size_t(len))) << where;
+    EXPECT_EQ(StrRefs(s), 1) << where;
+    EXPECT_EQ(StrCellsInUse(), inUse + CellsFor(len)) << where;
+    if (len == more) {
+      EXPECT_GT(StrPagesMade(), pages);
+    }
+    ExpectStoreLayout(s, len, where);
+    DelSPtr(s);
+  }
+  // Pieces of every kind appended to one string of the length they add up to.
+  StrCell* middle = MakeString("klmnopqrstuvwxyz0123456789");
+  StrCell* s = nullptr;
+  StrCursor out;
+  ASSERT_TRUE(StrBegin(out, &s, 3 + 26 + 1 + 12));
+  StrAppend(out, "abc", 3);
+  StrAppendString(out, middle);
+  StrAppendString(out, nullptr);
+  StrAppendString(out, CharStrings['!']);
+  StrAppend(out, "ABCDEFGHIJKL", 12);
+  StrEnd(out);
+  EXPECT_EQ(Text(s), "abcklmnopqrstuvwxyz0123456789!ABCDEFGHIJKL");
+  ExpectStoreLayout(s, 42, "pieces");
+  DelSPtr(s);
+  DelSPtr(middle);
+  ExpectCellsAccounted();
+}
+
+TEST(Strings, OneCharacterStringsPastTheCountLimit) {
+  InitTestWorld();
+  ErrorFlag = 0;
+  StrCell* q = CharStrings['q'];
+  uint16_t refs = StrRefs(q);
+  StrRefs(q) = 65534;
+  EXPECT_EQ(CopyCharString('q'), q);
+  EXPECT_EQ(StrRefs(q), 65535);
+  // Past the limit: one spare, shared, of the same character.
+  int64_t inUse = StrCellsInUse();
+  StrCell* spare = CopyCharString('q');
+  ASSERT_NE(spare, q);
+  EXPECT_EQ(Text(spare), "q");
+  EXPECT_EQ(CopyCharString('q'), spare);
+  EXPECT_EQ(StrRefs(spare), 2);
+  EXPECT_EQ(StrCellsInUse(), inUse + 1);
+  // A spare at the limit in its turn gives way to another.
+  StrRefs(spare) = 65535;
+  StrCell* next = CopyCharString('q');
+  EXPECT_NE(next, spare);
+  EXPECT_EQ(StrRefs(next), 1);
+  StrRefs(spare) = 1;
+  DelSPtr(spare);
+  // The spare in use goes with its last holder and is not handed out again.
+  DelSPtr(next);
+  EXPECT_EQ(StrCellsInUse(), inUse);
+  StrCell* fresh = CopyCharString('q');
+  EXPECT_EQ(StrRefs(fresh), 1);
+  EXPECT_EQ(Text(fresh), "q");
+  EXPECT_EQ(StrCellsInUse(), inUse + 1);
+  DelSPtr(fresh);
+  EXPECT_EQ(CopyCharString(0), nullptr);
+  StrRefs(q) = refs;
+  ExpectCellsAccounted();
 }
