@@ -32,20 +32,17 @@ void PrimExplode(Val& arg, int16_t) {
 
 void PrimImplode(Val& arg, int16_t) {
   if (arg.Tag != LIST) return PrimError(ArgMessages[MsgNotSequence], arg);
-  // Measured first, so that the cells are taken at once and the bytes go
-  // straight into them.
-  int64_t n = 0;
-  for (ListCell* c = arg.List; c; c = c->Next) {
-    if (c->Val.Tag != STRING) return PrimError("non-string in sequence", arg);
-    n += StrLength(c->Val.String);
-  }
   StrCell* s = nullptr;
-  if (n > 0) {
-    StrCursor out;
-    if (!StrBegin(out, &s, n)) return;  // out of string cells: the argument stays
-    for (ListCell* c = arg.List; c; c = c->Next) StrAppendString(out, c->Val.String);
-    StrEnd(out);
+  StrCursor out;
+  StrOpen(out, &s);
+  for (ListCell* c = arg.List; c; c = c->Next) {
+    if (c->Val.Tag != STRING) {
+      DelSPtr(s);
+      return PrimError("non-string in sequence", arg);
+    }
+    if (!StrPutString(out, c->Val.String)) return DelSPtr(s);  // out of string cells: the argument stays
   }
+  StrPut(out, 0);
   RepTag(arg, STRING);
   arg.String = s;
 }

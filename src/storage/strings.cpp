@@ -13,10 +13,31 @@ StrCell* StrFreeList = nullptr;
 
 CellPool StrPool{.CellBytes = sizeof(StrCell), .PageCells = StrPageCells};
 
+// Moves a reading cursor to the start of the next cell.
+void StepCell(StrCursor& cur) {
+  cur.Cell = cur.Cell->Next;
+  cur.Left = StrTailChars;
+  cur.Pos = cur.Cell->Chars;
+}
 
-// Links a new, zeroed cell at the end of a string under construction and
-// puts the cursor at its start.
-bool OpenCell(StrCursor& cur) {
+// The spare one-character strings handed out once CharStrings[c] is held
+// 65535 times. The table holds no reference: FreeString clears an entry
+// whose string goes.
+StrCell* CharSpare[256];
+
+// The end of a string under construction: its terminator, or the release
+// of what was built when cells ran out.
+StrCell* FinishString(StrCursor& out, StrCell* s, bool ok) {
+  if (!ok) {
+    DelSPtr(s);
+    return nullptr;
+  }
+  StrPut(out, 0);
+  return s;
+}
+}  // namespace
+
+bool StrGrow(StrCursor& cur) {
   StrCell* cell = NewStrCell();
   if (!cell) return false;
   memset(cell->Chars, 0, StrTailChars);
@@ -32,37 +53,6 @@ bool OpenCell(StrCursor& cur) {
   cur.Pos = cell->Chars;
   return true;
 }
-
-// Makes sure n string cells can be had, reporting when they cannot.
-bool RoomForStrCells(int64_t n) {
-  while (PoolFreeCells(StrPool) < n) {
-    if (!AllocStrPage()) {
-      ErrorFlag = ErrStrCells;
-      printf("NO MORE STRING CELLS LEFT\n");
-      return false;
-    }
-  }
-  return true;
-}
-
-// One fresh cell; the caller has made sure there is one and counts it.
-StrCell* TakeFreshStrCell() {
-  if (StrPool.Bump == StrPool.End) NextFreshRegion(StrPool);
-  auto* c = reinterpret_cast<StrCell*>(StrPool.Bump);
-  StrPool.Bump += sizeof(StrCell);
-  return c;
-}
-
-// The spare one-character strings handed out once CharStrings[c] is held
-// 65535 times. The table holds no reference: FreeString clears an entry
-// whose string goes.
-StrCell* CharSpare[256];
-
-// The cells a string of n characters takes.
-int64_t CellsFor(int64_t n) {
-  return n <= StrHeadChars ? 1 : 1 + (n - StrHeadChars + StrTailChars - 1) / StrTailChars;
-}
-}  // namespace
 
 int64_t StrPagesMade() { return StrPool.PagesMade; }
 
@@ -83,8 +73,14 @@ StrCell* NewStrCell() {
   if (c) {
     StrFreeList = c->Next;
   } else {
-    if (!RoomForStrCells(1)) return nullptr;
-    c = TakeFreshStrCell();
+    if (PoolFreeCells(StrPool) == 0 && !AllocStrPage()) {
+      ErrorFlag = ErrStrCells;
+      printf("NO MORE STRING CELLS LEFT\n");
+      return nullptr;
+    }
+    if (StrPool.Bump == StrPool.End) NextFreshRegion(StrPool);
+    c = reinterpret_cast<StrCell*>(StrPool.Bump);
+    StrPool.Bump += sizeof(StrCell);
     c->Chars[0] = 0;
   }
   StrPool.InUse++;
@@ -93,50 +89,11 @@ StrCell* NewStrCell() {
   return c;
 }
 
-StrCell* NewStrCells(int64_t n) {
-  if (!RoomForStrCells(n)) return nullptr;
-  StrPool.InUse += n;
-  // The first n cells of the free list, and fresh cells where it ends.
-  StrCell* first = StrFreeList;
-  StrCell** slot = &first;
-  int64_t i = 0;
-  for (; i < n && *slot; i++) slot = &(*slot)->Next;
-  StrFreeList = *slot;
-  for (; i < n; i++) {
-    StrCell* c = TakeFreshStrCell();
-    *slot = c;
-    slot = &c->Next;
-  }
-  *slot = nullptr;
-  StrRefs(first) = 1;
-  return first;
-}
-
-bool StrBegin(StrCursor& out, StrCell** slot, int64_t n) {
-  StrCell* s = NewStrCells(CellsFor(n));
-  if (!s) return false;
-  *slot = s;
-  out.Slot = slot;
-  out.Cell = s;
-  out.Pos = s->Chars;
-  out.Left = StrHeadChars;
-  return true;
-}
-
-void StrEnd(StrCursor& out) {
-  // The rest of a short last cell is NULs, as in any string the store builds.
-  if (out.Left > 0) memset(out.Pos, 0, size_t(out.Left));
-  out.Pos += out.Left;
-  out.Left = 0;
-}
-
 StrCell* MakeStringBytes(const char* bytes, int64_t n) {
   StrCell* s = nullptr;
   StrCursor out;
-  if (n <= 0 || !StrBegin(out, &s, n)) return nullptr;
-  StrAppend(out, bytes, n);
-  StrEnd(out);
-  return s;
+  StrOpen(out, &s);
+  return FinishString(out, s, StrPutBytes(out, bytes, n));
 }
 
 StrCell* MakeString(const char* s) { return MakeStringBytes(s, int64_t(strlen(s))); }
@@ -144,11 +101,8 @@ StrCell* MakeString(const char* s) { return MakeStringBytes(s, int64_t(strlen(s)
 StrCell* CopyString(StrCell* p) {
   StrCell* copy = nullptr;
   StrCursor out;
-  int64_t n = StrLength(p);
-  if (n == 0 || !StrBegin(out, &copy, n)) return nullptr;
-  StrAppendString(out, p);
-  StrEnd(out);
-  return copy;
+  StrOpen(out, &copy);
+  return FinishString(out, copy, StrPutString(out, p));
 }
 
 StrCell* SpareCharString(unsigned char c) {
@@ -212,7 +166,7 @@ void StrOpen(StrCursor& cur, StrCell** slot) {
 
 int StrRead(StrCursor& cur, char* buf, int n) {
   // Step over a used-up cell first, so that the end is seen at once.
-  if (cur.Cell && cur.Left == 0 && cur.Cell->Next) StrStepCell(cur);
+  if (cur.Cell && cur.Left == 0 && cur.Cell->Next) StepCell(cur);
   if (!cur.Cell || cur.Left == 0 || *cur.Pos == 0) {
     buf[0] = 0;
     return 0;
@@ -228,7 +182,7 @@ int StrRead(StrCursor& cur, char* buf, int n) {
     if (i < k) break;  // a NUL ends the string
     if (cur.Left == 0) {
       if (!cur.Cell->Next) break;
-      StrStepCell(cur);
+      StepCell(cur);
     }
   }
   buf[got] = 0;
@@ -249,7 +203,7 @@ bool StrPut(StrCursor& cur, char c) {
 
 bool StrPutBytes(StrCursor& cur, const char* bytes, int64_t n) {
   while (n > 0) {
-    if (cur.Left == 0 && !OpenCell(cur)) return false;
+    if (cur.Left == 0 && !StrGrow(cur)) return false;
     // At most a cell's 12 bytes at a time: a plain loop beats a call.
     int64_t k = cur.Left < n ? cur.Left : n;
     for (int64_t i = 0; i < k; i++) *cur.Pos++ = *bytes++;

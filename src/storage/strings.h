@@ -62,28 +62,15 @@ bool StrPutBytes(StrCursor& out, const char* bytes, int64_t n);
 // n = 0 or when string cells ran out (ErrorFlag is then set).
 StrCell* MakeStringBytes(const char* bytes, int64_t n);
 
-// Building a string whose length is known beforehand: StrBegin takes every
-// cell that n characters need (n > 0) and puts the cursor at the start;
-// StrAppend and StrAppendString then write at most n characters in all,
-// and StrEnd ends the last cell. StrBegin is false, with nothing taken and
-// ErrorFlag set, when string cells ran out.
-bool StrBegin(StrCursor& out, StrCell** slot, int64_t n);
-inline void StrAppend(StrCursor& out, const char* bytes, int64_t n);
-inline void StrAppendString(StrCursor& out, StrCell* s);
-void StrEnd(StrCursor& out);
-
-// n cells linked in a chain, the head's count 1; null when string cells ran
-// out (ErrorFlag is then set).
-StrCell* NewStrCells(int64_t n);
-
 // A new reference on the one-character string of c (null for 0). Past the
 // count limit of CharStrings[c] the references go to a spare string of the
 // same character, shared in its turn, so that no holder needs a copy of
 // its own; the spare is forgotten when its last holder lets go.
 inline StrCell* CopyCharString(unsigned char c);
 
-// The end of a string whose count fell to 0: its cells go back to the
-// free list.
+// The slow paths of the inline reference operations: a string whose count
+// fell to 0 goes back to the free list; a one-character string past the
+// limit comes from the spares.
 void FreeString(StrCell* p);
 StrCell* SpareCharString(unsigned char c);
 
@@ -110,39 +97,29 @@ inline StrCell* CopyCharString(unsigned char c) {
   return SpareCharString(c);
 }
 
-// Moves a cursor to the start of the next cell.
-inline void StrStepCell(StrCursor& cur) {
-  cur.Cell = cur.Cell->Next;
-  cur.Left = StrTailChars;
-  cur.Pos = cur.Cell->Chars;
-}
-
 inline int32_t StrLength(StrCell* p) {
   int32_t n = 0;
   for (bool head = true; p; p = p->Next, head = false) n += StrCellChars(p, head);
   return n;
 }
 
-inline void StrAppend(StrCursor& out, const char* bytes, int64_t n) {
-  while (n > 0) {
-    if (out.Left == 0) StrStepCell(out);
-    int64_t k = out.Left < n ? out.Left : n;
-    for (int64_t i = 0; i < k; i++) *out.Pos++ = *bytes++;
-    out.Left = int16_t(out.Left - k);
-    n -= k;
-  }
-}
+// Links a new, zeroed cell at the end of a string under construction and
+// puts the cursor at its start; false when string cells ran out.
+bool StrGrow(StrCursor& cur);
 
-// Byte by byte: most strings appended are a few characters long, one
-// character after explode.
-inline void StrAppendString(StrCursor& out, StrCell* s) {
+// Appends every character of s to a string under construction, byte by byte
+// (most strings appended are a few characters long, one after explode),
+// taking cells as they fill; false when string cells ran out (ErrorFlag is
+// then set).
+inline bool StrPutString(StrCursor& out, StrCell* s) {
   for (int cap = StrHeadChars; s; s = s->Next, cap = StrTailChars) {
     for (int i = 0; i < cap && s->Chars[i]; i++) {
-      if (out.Left == 0) StrStepCell(out);
+      if (out.Left == 0 && !StrGrow(out)) return false;
       *out.Pos++ = s->Chars[i];
       out.Left--;
     }
   }
+  return true;
 }
 
 struct CellPool;

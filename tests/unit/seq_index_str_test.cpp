@@ -719,23 +719,25 @@ TEST(StringPrims, ExplodePastTheCountLimitSharesOneSpare) {
   EXPECT_EQ(StrCellsInUse(), inUse);
 }
 
-// With no string cell to be had, implode and patom leave their argument as
-// it was and take nothing.
+// With too few string cells, implode and patom leave their argument as it
+// was, and what implode had begun goes back.
 TEST(StringPrims, OutOfStringCellsKeepsTheArgument) {
   struct {
     const char* prim;
     void (*handler)(Val&, int16_t);
     const char* arg;
+    int free;  // string cells left to be had
     const char* left;
   } cases[] = {
-      {"implode", PrimImplode, "<ab cdefghijklm>", "<ab,cdefghijklm>"},
-      {"patom", PrimPatom, "12345", "12345"},
-      {"patom", PrimPatom, "t", "t"},
+      {"implode", PrimImplode, "<ab cdefghijklm>", 1, "<ab,cdefghijklm>"},
+      {"implode", PrimImplode, "<ab cd>", 0, "<ab,cd>"},
+      {"patom", PrimPatom, "12345", 0, "12345"},
+      {"patom", PrimPatom, "t", 0, "t"},
   };
   for (auto& c : cases) {
     Val arg = Read(c.arg);
     std::vector<StrCell*> held;
-    while (StrFreeListCount() > 0) held.push_back(NewStrCell());
+    while (StrFreeListCount() > c.free) held.push_back(NewStrCell());
     int64_t inUse = StrCellsInUse();
     SetPoolCeiling(PoolBytesUsed());
     // Called directly: finding a primitive by name would need a string cell.

@@ -608,19 +608,18 @@ TEST(Strings, BuiltInOneStepFromTheFreeListAndFreshCells) {
     ExpectStoreLayout(s, len, where);
     DelSPtr(s);
   }
-  // Pieces of every kind appended to one string of the length they add up to.
+  // Whole strings appended after a run of bytes, the empty one and a
+  // one-character one included.
   StrCell* middle = MakeString("klmnopqrstuvwxyz0123456789");
   StrCell* s = nullptr;
   StrCursor out;
-  ASSERT_TRUE(StrBegin(out, &s, 3 + 26 + 1 + 12));
-  StrAppend(out, "abc", 3);
-  StrAppendString(out, middle);
-  StrAppendString(out, nullptr);
-  StrAppendString(out, CharStrings['!']);
-  StrAppend(out, "ABCDEFGHIJKL", 12);
-  StrEnd(out);
-  EXPECT_EQ(Text(s), "abcklmnopqrstuvwxyz0123456789!ABCDEFGHIJKL");
-  ExpectStoreLayout(s, 42, "pieces");
+  StrOpen(out, &s);
+  ASSERT_TRUE(StrPutBytes(out, "abc", 3));
+  for (StrCell* piece : {middle, static_cast<StrCell*>(nullptr), CharStrings['!'], middle})
+    ASSERT_TRUE(StrPutString(out, piece));
+  StrPut(out, 0);
+  EXPECT_EQ(Text(s), "abcklmnopqrstuvwxyz0123456789!klmnopqrstuvwxyz0123456789");
+  ExpectStoreLayout(s, 56, "pieces");
   DelSPtr(s);
   DelSPtr(middle);
   ExpectCellsAccounted();
