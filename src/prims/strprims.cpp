@@ -8,23 +8,23 @@
 
 void PrimExplode(Val& arg, int16_t) {
   if (arg.Tag != STRING) return PrimError("not a string", arg);
-  if (!ReserveCells(StrLength(arg.String))) return;
   // Every byte 1 to 255 has its shared one-character string, so any text
   // (UTF-8 or Latin-1 included) comes apart and back together unchanged.
-  // The cells are filled as they are linked, straight from the string's
+  // The cells are taken in one walk, then filled straight from the string's
   // cells.
   ListCell* list = nullptr;
-  ListCell** tail = &list;
+  NewCells(&list, StrLength(arg.String));
+  if (ErrorFlag) return;
+  ListCell* c = list;
   int cap = StrHeadChars;
   for (StrCell* s = arg.String; s; s = s->Next, cap = StrTailChars) {
     for (int i = 0; i < cap && s->Chars[i]; i++) {
-      ListCell* c = TakeCell();
       c->Val.Tag = STRING;
       c->Val.String = CopyCharString(static_cast<unsigned char>(s->Chars[i]));
-      *tail = c;
-      tail = &c->Next;
+      c = c->Next;
     }
   }
+  // A spare one-character string may have been refused.
   if (ErrorFlag) return DelLPtr(list);
   RepTag(arg, LIST);
   arg.List = list;
