@@ -138,6 +138,28 @@ void BM_ExplodeImplode(benchmark::State& state) {
 }
 BENCHMARK(BM_ExplodeImplode)->Unit(benchmark::kMillisecond);
 
+// patom of many integers, each result joined with a short word by implode.
+void BM_PatomImplode(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) {
+    for (int32_t i = 1; i <= 100000; i++) {
+      Val v;
+      v.Tag = LIST;
+      v.List = nullptr;
+      NewCells(&v.List, 2);
+      MakeInt(v.List->Val, i * 7);
+      PrimPatom(v.List->Val, -1);
+      v.List->Next->Val.Tag = STRING;
+      v.List->Next->Val.String = MakeString("-x");
+      PrimImplode(v, -1);
+      benchmark::DoNotOptimize(v.String);
+      RepTag(v, BOTTOM);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_PatomImplode)->Unit(benchmark::kMillisecond);
+
 void BM_Cat(benchmark::State& state) {
   Setup();
   for (auto _ : state) {
