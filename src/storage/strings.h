@@ -1,7 +1,8 @@
 // The string store: strings and atoms as chains of small fixed-size cells
 // from a pool of their own, shared by reference counting and never changed
 // once built, with cursors for reading and for building them, and the table
-// of one-character strings made at start-up.
+// of one-character strings made at start-up (with the spares that are
+// shared in their place once a count is at its limit).
 #pragma once
 #include <cstdint>
 #include <string>
