@@ -418,7 +418,7 @@ KEL_INLINE bool CallUser(const CNode* c, Val& x) {
   return false;
 }
 
-const Val* Select(const CNode* c, const Val& x) {
+KEL_INLINE const Val* Select(const CNode* c, const Val& x) {
   if (x.Tag != LIST) return nullptr;
   int64_t k = c->Index;
   if (c->FromRight) k = int64_t(ListLength(x.List)) - k + 1;
@@ -773,32 +773,57 @@ KEL_COLD bool RunEachOp(CNode* c, Val& x) {
   return false;
 }
 
+// FILTER over the cells from e on, which the list shares with others:
+// each element kept is copied into a cell of its own, linked at *tail.
+// False when the predicate reported or cells ran out.
+bool FilterCopies(const CNode* c, const ListCell* e, ListCell** tail) {
+  for (; e; e = e->Next) {
+    int keep = Test(c, e->Val, FilterNode);
+    if (keep < 0) return false;
+    if (!keep) continue;
+    NewCells(tail, 1);
+    if (ErrorFlag) return false;
+    CopyObject((*tail)->Val, e->Val);
+    tail = &(*tail)->Next;
+  }
+  return true;
+}
+
+// FILTER: the list's own cells are kept in place while they are private,
+// and the cells dropped are given back together, in list order, at the end,
+// as releasing the whole list would, so the free list stays in the order
+// cells are taken in. From the first shared cell on, the kept elements are
+// copied.
 KEL_COLD bool RunFilter(CNode* c, Val& x) {
   if (x.Tag != LIST) {
     Walk(c, x);
     return true;
   }
-  ListCell* kept = nullptr;
-  ListCell** tail = &kept;
-  for (ListCell* e = x.List; e; e = e->Next) {
+  ListCell* dropped = nullptr;
+  ListCell** dropTail = &dropped;
+  ListCell** tail = &x.List;
+  ListCell* e = x.List;
+  for (; e && e->Refs == 1; e = *tail) {
     int keep = Test(c, e->Val, FilterNode);
-    if (keep < 0) {
-      RepTag(x, BOTTOM);
-      DelLPtr(kept);
-      return false;
+    if (keep < 0) break;
+    if (keep) {
+      tail = &e->Next;
+      continue;
     }
-    if (!keep) continue;
-    NewCells(tail, 1);
-    if (ErrorFlag) {
-      DelLPtr(kept);
-      RepTag(x, BOTTOM);
-      return false;
-    }
-    CopyObject((*tail)->Val, e->Val);
-    tail = &(*tail)->Next;
+    *tail = e->Next;
+    *dropTail = e;
+    dropTail = &e->Next;
   }
-  DelLPtr(x.List);
-  x.List = kept;
+  *dropTail = nullptr;
+  DelLPtr(dropped);
+  bool ok = e == nullptr;
+  if (e && e->Refs != 1) {
+    // The shared rest: *tail holds the one reference to it there is.
+    *tail = nullptr;
+    ok = FilterCopies(c, e, tail);
+    DelLPtr(e);
+  }
+  if (!ok) RepTag(x, BOTTOM);
   return false;
 }
 
