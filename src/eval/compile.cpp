@@ -41,6 +41,7 @@ enum Kind : uint8_t {
   KWhile,
   KPairOp,     // [a,b] | op inside a composition: op on a's and b's values
   KMapFold,    // EACH op END | INSERT op END inside a composition, folded at once
+  KDistlFilter,  // distl | FILTER p END inside a composition: p tried before each pair is built
 };
 
 // The binary primitives that fused kinds compute on two values.
@@ -175,10 +176,17 @@ bool IsOpForm(Val& f, Node* form) {
          !f.List->Next->Next && SetOp(&probe, f.List->Next->Val);
 }
 
-bool IsPairConstruct(const Val& f) {
-  if (f.Tag != LIST || !f.List || !IsForm(f.List->Val, ConstructNode)) return false;
-  return ListLength(f.List->Next) == 2;
+// A name bound to the primitive prim.
+bool IsPrimNamed(const Val& f, PrimHandler prim) {
+  return f.Tag == NODE && IsBuiltin(f.NodePtr) && HandlerOf(f.NodePtr->Def.Code).Prim == prim;
 }
+
+// An application of form with n parameters.
+bool IsFormOf(const Val& f, Node* form, int32_t n) {
+  return f.Tag == LIST && f.List && IsForm(f.List->Val, form) && ListLength(f.List->Next) == n;
+}
+
+bool IsPairConstruct(const Val& f) { return IsFormOf(f, ConstructNode, 2); }
 
 // Pure nodes compute their value from the argument without applying
 // anything: id, constants, selectors, and fused ops and compositions of
@@ -205,6 +213,16 @@ CNode* BuildCompose(Builder& b, Val* f, uint16_t depth, CNode* parent) {
       if (k->Pure && k->Kid->K == KId && k->Kid->Next->K == KConst && k->Kid->Next->Const->Tag == INT) {
         k->IdInt = true;
         k->Index = k->Kid->Next->Const->Int;
+      }
+      e = e->Next;
+    } else if (e->Next && IsPrimNamed(e->Val, PrimDistl) && IsFormOf(e->Next->Val, FilterNode, 1)) {
+      // Both steps stay compiled as they are, for when p cannot be tried.
+      k = b.Make(KDistlFilter, &e->Val, uint16_t(depth + 1), c);
+      CNode* distl = Build(b, &e->Val, uint16_t(depth + 1), k);
+      CNode* filter = Build(b, &e->Next->Val, uint16_t(depth + 1), k);
+      if (b.Def) {
+        k->Kid = distl;
+        distl->Next = filter;
       }
       e = e->Next;
     } else if (e->Next && IsOpForm(e->Val, EachNode) && IsOpForm(e->Next->Val, InsertrNode)) {
@@ -585,6 +603,8 @@ bool PureImm(const CNode* k, const Val& x, Val& out) {
   }
 }
 
+void RunDistlFilter(CNode* c, Val& x);
+
 // One step of a composition short of the last: calls without a frame of
 // Run's, so that a recursive definition costs one frame per level.
 KEL_INLINE void RunStep(CNode* k, Val& x) {
@@ -597,6 +617,8 @@ KEL_INLINE void RunStep(CNode* k, Val& x) {
     Val r;
     if (PureFast(k, x, r)) SetImmediate(x, r);
     else Run(k, x);
+  } else if (k->K == KDistlFilter) {
+    RunDistlFilter(k, x);
   } else {
     Run(k, x);
   }
@@ -827,6 +849,43 @@ KEL_COLD bool RunFilter(CNode* c, Val& x) {
   return false;
 }
 
+// distl | FILTER p END with p pure, on a pair <x, s>: p is tried on each
+// pair <x, e> made up on the stack, and only the pairs kept are built.
+// False, with x untouched, when p cannot be had so for every element, or
+// the cells cannot: then the two steps run as they are written.
+bool DistlFilter(const CNode* c, Val& x) {
+  const CNode* p = c->Kid->Next->Fast;
+  if (!p || InterruptCount != 0 || !IsPair(x, AnyTag, SeqTag)) return false;
+  const ListCell* s = x.List->Next->Val.List;
+  int32_t n = ListLength(s);
+  uint8_t small[256];
+  uint8_t* keep = n <= 256 ? small : static_cast<uint8_t*>(std::malloc(size_t(n)));
+  if (!keep) return false;
+  ListCell second{};
+  ListCell first{x.List->Val, &second, 1};
+  Val pair;
+  pair.Tag = LIST;
+  pair.List = &first;
+  bool ok = true;
+  int32_t i = 0;
+  for (const ListCell* e = s; e && ok; e = e->Next, i++) {
+    second.Val = e->Val;
+    Val r;
+    ok = PureFast(p, pair, r) && r.Tag == BOOLEAN;
+    keep[i] = uint8_t(ok && IsTrue(r));
+  }
+  ok = ok && DistlKept(x, keep);
+  if (keep != small) std::free(keep);
+  if (ok && ErrorFlag) RepTag(x, BOTTOM);
+  return ok;
+}
+
+KEL_COLD void RunDistlFilter(CNode* c, Val& x) {
+  if (DistlFilter(c, x)) return;
+  RunStep(c->Kid, x);
+  if (x.Tag != BOTTOM) RunStep(c->Kid->Next, x);
+}
+
 // INSERT op END, folded from the right on the values; a step op would
 // report is made on its pair by the primitive.
 KEL_COLD bool RunInsertOp(CNode* c, Val& x) {
@@ -977,6 +1036,10 @@ void Run(CNode* c, Val& x) {
       case KWhile: RunWhile(c, x); break;
       case KPairOp:
         RunPairOp(c, x);
+        written = true;
+        break;
+      case KDistlFilter:
+        RunDistlFilter(c, x);
         written = true;
         break;
       case KMapFold:

@@ -430,3 +430,75 @@ kel> 7: Invalid function/form definition
 EXIT>  ? : [..,..]|/sys/apply
 ?
 kel> 
+
+=== distl followed by a filter: pairs built only for the elements kept, and what the steps report when the test cannot be made first
+--- file u/lt
+DEF lt AS distl | FILTER [2,1] | < END | EACH 2 END;
+--- file u/sh
+DEF sh AS [2, [1, 2] | distl | FILTER [2,1] | >= END];
+--- file u/sum
+DEF sum AS distl | FILTER [2,1] | + END;
+--- file u/odd
+DEF odd AS distl | FILTER 2 | isodd END;
+--- file u/isodd
+DEF isodd AS [id,#2] | mod | [id,#1] | =;
+--- file u/%IMPORT
+FROM /sys IMPORT id, distl, tl;
+FROM /math/arith IMPORT +, mod;
+FROM /math/logic IMPORT <, >=, =;
+--- cwd u
+--- stdin
+show <3,<5,1,4,2,3>> : lt ;
+show <3,<5,1,4,2,3>> : lt ;
+show <3,<>> : lt ;
+show <3,<5,a,1>> : lt ;
+show <3,5> : lt ;
+show <7,<5,6,8,7>> : sh ;
+show <7,<5,6,8,7>> : sh ;
+show <1,<5,6>> : sum ;
+show <1,<5,6>> : sum ;
+show <0,<5,6,7>> : odd ;
+show <0,<5,6,7>> : odd ;
+--- stdout
+kel> <1,2>
+kel> <1,2>
+kel> <>
+kel> 
+/math/logic/<: strings and numbers not comparable
+<a,3>
+ | | | |EXIT>  ? : /math/logic/<
+ | | |EXIT>  ? : [..,..]|/math/logic/<
+ | |EXIT>  ? : FILTER ..|.. END
+ |EXIT>  ? : /sys/distl|FILTER .. END|EACH .. END
+EXIT>  ? : $T/u/lt
+?
+kel> 
+/sys/distl: must be <object sequence>
+<3,5>
+ | |EXIT>  ? : /sys/distl
+ |EXIT>  ? : /sys/distl|FILTER .. END|EACH .. END
+EXIT>  ? : $T/u/lt
+?
+kel> <
+   <5,6,8,7>
+   <<7,8>,<7,7>>
+>
+kel> <
+   <5,6,8,7>
+   <<7,8>,<7,7>>
+>
+kel> FILTER [..,..]|/math/arith/+ END: non-boolean predicate
+6
+ | |EXIT>  ? : FILTER ..|.. END
+ |EXIT>  ? : /sys/distl|FILTER .. END
+EXIT>  ? : $T/u/sum
+?
+kel> FILTER [..,..]|/math/arith/+ END: non-boolean predicate
+6
+ | |EXIT>  ? : FILTER ..|.. END
+ |EXIT>  ? : /sys/distl|FILTER .. END
+EXIT>  ? : $T/u/sum
+?
+kel> <<0,5>,<0,7>>
+kel> <<0,5>,<0,7>>
+kel> 
