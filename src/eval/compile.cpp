@@ -42,6 +42,7 @@ enum Kind : uint8_t {
   KPairOp,     // [a,b] | op inside a composition: op on a's and b's values
   KMapFold,    // EACH op END | INSERT op END inside a composition, folded at once
   KDistlFilter,  // distl | FILTER p END inside a composition: p tried before each pair is built
+  KTransFold,  // trans | EACH op END | INSERT op END inside a composition, on the rows at once
 };
 
 // The binary primitives that fused kinds compute on two values.
@@ -66,6 +67,7 @@ struct CNode {
   CNode* Fast;         // KIf, KFilter, KWhile: the predicate when it is pure
   bool Pure;           // made of id, constants, selectors and fused ops only
   bool IdInt;          // KPairOp: [id,#k] with k an integer (held in Index)
+  bool PairPrim;       // KPrim: a binary primitive the fused kinds compute
 };
 }  // namespace
 
@@ -155,6 +157,8 @@ void SetNamed(CNode* c, Node* n) {
   c->Pure = c->K == KId || IsPureTest(prim);
   c->Prim = prim;
   c->Param = n->Def.Code.Param;
+  // On a pair of values it can compute, such a primitive is pure as well.
+  if (c->K == KPrim && SetOp(c, *c->Src)) c->PairPrim = c->Pure = true;
 }
 
 CNode* Build(Builder& b, Val* f, uint16_t depth, CNode* parent);
@@ -198,6 +202,28 @@ bool KidsPure(const CNode* c) {
   return true;
 }
 
+// EACH op END | INSERT op END at e.
+bool IsMapFold(ListCell* e) {
+  return e->Next && IsOpForm(e->Val, EachNode) && IsOpForm(e->Next->Val, InsertrNode);
+}
+
+// A node of the given kind for the step at e and the one after it (or, for
+// a given second, the node of the steps after e). Both stay compiled as
+// they are, as its children, for when the fused path gives up; the folds
+// are pure, computing a number from the argument.
+CNode* FuseSteps(Builder& b, Kind kind, ListCell* e, uint16_t depth, CNode* parent, CNode* second) {
+  CNode* k = b.Make(kind, &e->Val, depth, parent);
+  k->Pure = kind != KDistlFilter;
+  CNode* first = Build(b, &e->Val, depth, k);
+  if (!second) second = Build(b, &e->Next->Val, depth, k);
+  if (b.Def) {  // counting: nothing is kept
+    k->Kid = first;
+    first->Next = second;
+    second->Parent = k;
+  }
+  return k;
+}
+
 // A composition; each [a,b] followed by a binary primitive becomes one step.
 CNode* BuildCompose(Builder& b, Val* f, uint16_t depth, CNode* parent) {
   CNode* c = b.Make(KCompose, f, depth, parent);
@@ -216,25 +242,14 @@ CNode* BuildCompose(Builder& b, Val* f, uint16_t depth, CNode* parent) {
       }
       e = e->Next;
     } else if (e->Next && IsPrimNamed(e->Val, PrimDistl) && IsFormOf(e->Next->Val, FilterNode, 1)) {
-      // Both steps stay compiled as they are, for when p cannot be tried.
-      k = b.Make(KDistlFilter, &e->Val, uint16_t(depth + 1), c);
-      CNode* distl = Build(b, &e->Val, uint16_t(depth + 1), k);
-      CNode* filter = Build(b, &e->Next->Val, uint16_t(depth + 1), k);
-      if (b.Def) {
-        k->Kid = distl;
-        distl->Next = filter;
-      }
+      k = FuseSteps(b, KDistlFilter, e, uint16_t(depth + 1), c, nullptr);
       e = e->Next;
-    } else if (e->Next && IsOpForm(e->Val, EachNode) && IsOpForm(e->Next->Val, InsertrNode)) {
-      // Both steps stay compiled as they are, for when the fold gives up.
-      k = b.Make(KMapFold, &e->Val, uint16_t(depth + 1), c);
-      k->Pure = true;
-      CNode* each = Build(b, &e->Val, uint16_t(depth + 1), k);
-      CNode* insert = Build(b, &e->Next->Val, uint16_t(depth + 1), k);
-      if (b.Def) {  // counting: nothing is kept
-        k->Kid = each;
-        each->Next = insert;
-      }
+    } else if (e->Next && e->Next->Next && IsPrimNamed(e->Val, PrimTrans) && IsMapFold(e->Next)) {
+      CNode* fold = FuseSteps(b, KMapFold, e->Next, uint16_t(depth + 1), nullptr, nullptr);
+      k = FuseSteps(b, KTransFold, e, uint16_t(depth + 1), c, fold);
+      e = e->Next->Next;
+    } else if (IsMapFold(e)) {
+      k = FuseSteps(b, KMapFold, e, uint16_t(depth + 1), c, nullptr);
       e = e->Next;
     } else {
       k = Build(b, &e->Val, uint16_t(depth + 1), c);
@@ -526,22 +541,45 @@ KEL_INLINE bool PairOpDirect(const CNode* c, const Val& x, Val& r) {
   return b && Compute(c, *a, *b, r);
 }
 
-// MapFold on integers while every step stays one (an inner product of
+// The pairs a fold takes its steps' values from: the elements of a list of
+// pairs, or the elements of two rows side by side (their transpose).
+struct FoldPairs {
+  const ListCell* Rest;   // the list of pairs, or the first row
+  const ListCell* Other;  // the second row
+  bool Rows;
+
+  // The next pair's two values; false when that element is no pair.
+  bool Take(const Val*& a, const Val*& b) {
+    if (Rows) {
+      a = &Rest->Val;
+      b = &Other->Val;
+      Other = Other->Next;
+    } else {
+      const ListCell* p = Rest->Val.Tag == LIST ? Rest->Val.List : nullptr;
+      if (!p || !p->Next || p->Next->Next) return false;
+      a = &p->Val;
+      b = &p->Next->Val;
+    }
+    Rest = Rest->Next;
+    return true;
+  }
+};
+
+// The fold on integers while every step stays one (an inner product of
 // integers, mostly): plain 32-bit values, no tags.
-bool MapFoldInts(const CNode* each, const CNode* insert, const ListCell* list, int32_t n, Val& out) {
+bool FoldInts(const CNode* each, const CNode* insert, FoldPairs pairs, int32_t n, Val& out) {
   int32_t small[64];
   int32_t* values = n <= 64 ? small : static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(n)));
   if (!values) return false;
   bool ok = true;
-  int32_t i = 0;
   int32_t acc = 0;  // ends as the last element's value
-  for (const ListCell* e = list; e && ok; e = e->Next, i++) {
-    const ListCell* p = e->Val.Tag == LIST ? e->Val.List : nullptr;
-    ok = p && p->Next && !p->Next->Next && p->Val.Tag == INT && p->Next->Val.Tag == INT &&
-         PairArithInt(p->Val.Int, p->Next->Val.Int, each->Param, acc);
+  for (int32_t i = 0; i < n && ok; i++) {
+    const Val* a = nullptr;
+    const Val* b = nullptr;
+    ok = pairs.Take(a, b) && a->Tag == INT && b->Tag == INT && PairArithInt(a->Int, b->Int, each->Param, acc);
     values[i] = acc;
   }
-  for (i = n - 2; i >= 0 && ok; i--) ok = PairArithInt(values[i], acc, insert->Param, acc);
+  for (int32_t i = n - 2; i >= 0 && ok; i--) ok = PairArithInt(values[i], acc, insert->Param, acc);
   if (values != small) std::free(values);
   if (!ok) return false;
   out.Tag = INT;
@@ -549,27 +587,23 @@ bool MapFoldInts(const CNode* each, const CNode* insert, const ListCell* list, i
   return true;
 }
 
-// EACH op END | INSERT op2 END on a sequence of numeric pairs, with no
-// sequence of results in between; false when any step would not compute.
-bool MapFold(const CNode* c, const Val& x, Val& out) {
-  if (x.Tag != LIST || !x.List) return false;
-  const CNode* each = c->Kid;
-  const CNode* insert = each->Next;
-  int32_t n = ListLength(x.List);
-  if (each->Family == OpArith && insert->Family == OpArith && MapFoldInts(each, insert, x.List, n, out))
+// EACH op END | INSERT op2 END on n pairs, n at least 1, with no sequence
+// of results in between; false when any step would not compute.
+bool Fold(const CNode* each, const CNode* insert, FoldPairs pairs, int32_t n, Val& out) {
+  if (each->Family == OpArith && insert->Family == OpArith && FoldInts(each, insert, pairs, n, out))
     return true;
   Val small[64];
   Val* values = n <= 64 ? small : static_cast<Val*>(std::malloc(sizeof(Val) * size_t(n)));
   if (!values) return false;
   bool ok = true;
-  int32_t i = 0;
-  for (const ListCell* e = x.List; e && ok; e = e->Next, i++) {
-    const ListCell* p = e->Val.Tag == LIST ? e->Val.List : nullptr;
-    ok = p && p->Next && !p->Next->Next && Compute(each, p->Val, p->Next->Val, values[i]);
+  for (int32_t i = 0; i < n && ok; i++) {
+    const Val* a = nullptr;
+    const Val* b = nullptr;
+    ok = pairs.Take(a, b) && Compute(each, *a, *b, values[i]);
   }
   Val acc;
   if (ok) acc = values[n - 1];
-  for (i = n - 2; i >= 0 && ok; i--) {
+  for (int32_t i = n - 2; i >= 0 && ok; i--) {
     Val r;
     ok = Compute(insert, values[i], acc, r);
     acc = r;
@@ -579,12 +613,37 @@ bool MapFold(const CNode* c, const Val& x, Val& out) {
   return ok;
 }
 
+// The fold on a sequence of numeric pairs.
+bool MapFold(const CNode* c, const Val& x, Val& out) {
+  if (x.Tag != LIST || !x.List) return false;
+  return Fold(c->Kid, c->Kid->Next, FoldPairs{x.List, nullptr, false}, ListLength(x.List), out);
+}
+
+// trans followed by the fold, on a pair of rows of one length: the fold
+// takes the rows' elements side by side, with no transpose built.
+bool TransFold(const CNode* c, const Val& x, Val& out) {
+  if (!IsPair(x, SeqTag, SeqTag)) return false;
+  const ListCell* r1 = x.List->Val.List;
+  const ListCell* r2 = x.List->Next->Val.List;
+  int32_t n = ListLength(r1);
+  if (n == 0 || ListLength(r2) != n) return false;
+  const CNode* fold = c->Kid->Next;
+  return Fold(fold->Kid, fold->Kid->Next, FoldPairs{r1, r2, true}, n, out);
+}
+
+// A binary primitive on its argument, a pair it can compute on.
+KEL_INLINE bool PairPrimImm(const CNode* k, const Val& x, Val& out) {
+  const ListCell* a = x.Tag == LIST ? x.List : nullptr;
+  return a && a->Next && !a->Next->Next && Compute(k, a->Val, a->Next->Val, out);
+}
+
 bool PureImm(const CNode* k, const Val& x, Val& out) {
   StackProbe();
   switch (k->K) {
-    case KPrim: return PureTest(k, x, out);
+    case KPrim: return k->PairPrim ? PairPrimImm(k, x, out) : PureTest(k, x, out);
     case KPairOp: return PairOpDirect(k, x, out);
     case KMapFold: return MapFold(k, x, out);
+    case KTransFold: return TransFold(k, x, out);
     case KCompose: {
       const CNode* s = k->Kid;
       if (!PureFast(s, x, out)) return false;
@@ -604,6 +663,10 @@ bool PureImm(const CNode* k, const Val& x, Val& out) {
 }
 
 void RunDistlFilter(CNode* c, Val& x);
+void RunSteps(CNode* c, Val& x);
+
+// Nodes standing for two steps or more of a composition.
+KEL_INLINE bool IsFused(Kind k) { return k == KMapFold || k == KTransFold || k == KDistlFilter; }
 
 // One step of a composition short of the last: calls without a frame of
 // Run's, so that a recursive definition costs one frame per level.
@@ -611,6 +674,8 @@ KEL_INLINE void RunStep(CNode* k, Val& x) {
   if (k->K == KUser) {
     if (!CallUser(k, x) && x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
   } else if (k->K == KPrim) {
+    Val r;
+    if (k->PairPrim && PairPrimImm(k, x, r)) return SetImmediate(x, r);
     CallPrim(k->Fn, k->Prim, k->Param, k->Depth, x);
     if (x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
   } else if (k->Pure) {
@@ -880,10 +945,14 @@ bool DistlFilter(const CNode* c, Val& x) {
   return ok;
 }
 
-KEL_COLD void RunDistlFilter(CNode* c, Val& x) {
-  if (DistlFilter(c, x)) return;
+// A fused node that gave up: its two steps as they are written.
+KEL_COLD void RunSteps(CNode* c, Val& x) {
   RunStep(c->Kid, x);
   if (x.Tag != BOTTOM) RunStep(c->Kid->Next, x);
+}
+
+KEL_COLD void RunDistlFilter(CNode* c, Val& x) {
+  if (!DistlFilter(c, x)) RunSteps(c, x);
 }
 
 // INSERT op END, folded from the right on the values; a step op would
@@ -979,7 +1048,9 @@ void Run(CNode* c, Val& x) {
   for (;;) {
     StackProbe();
     if (InterruptCount != 0 || x.Tag == BOTTOM) {
-      Walk(c, x);
+      // A fused node's expression is only its first step's.
+      if (IsFused(c->K)) RunSteps(c, x);
+      else Walk(c, x);
       written = true;
       break;
     }
@@ -1042,10 +1113,9 @@ void Run(CNode* c, Val& x) {
         RunDistlFilter(c, x);
         written = true;
         break;
+      case KTransFold:
       case KMapFold:
-        // The fold gave up: the two steps as they are written.
-        RunStep(c->Kid, x);
-        if (x.Tag != BOTTOM) RunStep(c->Kid->Next, x);
+        RunSteps(c, x);
         written = true;
         break;
     }

@@ -502,3 +502,115 @@ EXIT>  ? : $T/u/sum
 kel> <<0,5>,<0,7>>
 kel> <<0,5>,<0,7>>
 kel> 
+
+=== binary primitives on a pair they are given, and trans folded with EACH and INSERT on two rows: results and reports as the steps make them
+--- file u/ip
+DEF ip AS trans | EACH * END | INSERT + END;
+--- file u/cmp
+DEF cmp AS trans | EACH < END | INSERT = END;
+--- file u/mm
+DEF mm AS EACH * | [id,#7] | mod END;
+--- file u/lt
+DEF lt AS IF < THEN #yes ELSE #no END;
+--- file u/%IMPORT
+FROM /sys IMPORT id, trans;
+FROM /math/arith IMPORT +, *, mod;
+FROM /math/logic IMPORT <, =;
+--- cwd u
+--- stdin
+show <<1,2,3>,<4,5,6>> : ip ;
+show <<1,2,3>,<4,5,6>> : ip ;
+show <<1.5,2>,<2,0.25>> : ip ;
+show <<7>,<6>> : ip ;
+show <<1,2>,<3,4>,<5,6>> : ip ;
+show <<1,2>,<3>> : ip ;
+show <<>,<>> : ip ;
+show <<1,a>,<3,4>> : ip ;
+show <<2147483647,1>,<2,1>> : ip ;
+show <<1,5,2>,<4,3,6>> : cmp ;
+show <<1,5,2>,<4,3,6>> : cmp ;
+show <<1,<5>>,<4,3>> : cmp ;
+show <<3,4>,<5,6>,<2,9>> : mm ;
+show <<3,4>,<5,6>,<2,9>> : mm ;
+show <<3,4>,<5,6,1>> : mm ;
+show <<3,4>,<5,x>> : mm ;
+show <<3,4>,<1.5,2>> : mm ;
+show <1,2> : lt ;
+show <1,2> : lt ;
+show <b,a> : lt ;
+show <1,a> : lt ;
+--- stdout
+kel> 32
+kel> 32
+kel> 3.5
+kel> 42
+kel> 
+/math/arith/*: not a numeric pair
+<1,3,5>
+ | | |EXIT>  ? : /math/arith/*
+ | |EXIT>  ? : EACH /math/arith/* END
+ |EXIT>  ? : /sys/trans|EACH .. END|INSERT .. END
+EXIT>  ? : $T/u/ip
+?
+kel> 
+/sys/trans: argument not rectangular.
+<<1,2>,<3>>
+ | |EXIT>  ? : /sys/trans
+ |EXIT>  ? : /sys/trans|EACH .. END|INSERT .. END
+EXIT>  ? : $T/u/ip
+?
+kel> INSERT /math/arith/+ END: empty sequence
+<>
+ | |EXIT>  ? : INSERT /math/arith/+ END
+ |EXIT>  ? : /sys/trans|EACH .. END|INSERT .. END
+EXIT>  ? : $T/u/ip
+?
+kel> 
+/math/arith/*: not a numeric pair
+<a,4>
+ | | |EXIT>  ? : /math/arith/*
+ | |EXIT>  ? : EACH /math/arith/* END
+ |EXIT>  ? : /sys/trans|EACH .. END|INSERT .. END
+EXIT>  ? : $T/u/ip
+?
+kel> 4.29497e+09
+kel> f
+kel> f
+kel> 
+/math/logic/<: not an atomic pair
+<<5>,3>
+ | | |EXIT>  ? : /math/logic/<
+ | |EXIT>  ? : EACH /math/logic/< END
+ |EXIT>  ? : /sys/trans|EACH .. END|INSERT .. END
+EXIT>  ? : $T/u/cmp
+?
+kel> <5,2,4>
+kel> <5,2,4>
+kel> 
+/math/arith/*: not a numeric pair
+<5,6,1>
+ | | |EXIT>  ? : /math/arith/*
+ | |EXIT>  ? : /math/arith/*|[..,..]|/math/arith/mod
+ |EXIT>  ? : EACH ..|..|.. END
+EXIT>  ? : $T/u/mm
+?
+kel> 
+/math/arith/*: not a numeric pair
+<5,x>
+ | | |EXIT>  ? : /math/arith/*
+ | |EXIT>  ? : /math/arith/*|[..,..]|/math/arith/mod
+ |EXIT>  ? : EACH ..|..|.. END
+EXIT>  ? : $T/u/mm
+?
+kel> <5,3>
+kel> yes
+kel> yes
+kel> no
+kel> 
+/math/logic/<: strings and numbers not comparable
+<1,a>
+ | |EXIT>  ? : /math/logic/<
+ |EXIT>  ? : IF /math/logic/< THEN #yes ELSE #no END
+EXIT>  ? : $T/u/lt
+?
+kel> 
