@@ -68,6 +68,7 @@ struct CNode {
   bool Pure;           // made of id, constants, selectors and fused ops only
   bool IdInt;          // KPairOp: [id,#k] with k an integer (held in Index)
   bool PairPrim;       // KPrim: a binary primitive the fused kinds compute
+  bool DirectPair;     // KPairOp: both operands are id, constants or selectors
 };
 }  // namespace
 
@@ -202,6 +203,9 @@ bool KidsPure(const CNode* c) {
   return true;
 }
 
+// A node whose value is x itself, a constant or an element of x.
+bool IsDirect(const CNode* k) { return k->K == KId || k->K == KConst || k->K == KSelect; }
+
 // EACH op END | INSERT op END at e.
 bool IsMapFold(ListCell* e) {
   return e->Next && IsOpForm(e->Val, EachNode) && IsOpForm(e->Next->Val, InsertrNode);
@@ -236,6 +240,7 @@ CNode* BuildCompose(Builder& b, Val* f, uint16_t depth, CNode* parent) {
       SetOp(k, e->Next->Val);
       BuildKids(b, k, e->Val.List->Next);
       k->Pure = b.Def && KidsPure(k);
+      k->DirectPair = k->Pure && IsDirect(k->Kid) && IsDirect(k->Kid->Next);
       if (k->Pure && k->Kid->K == KId && k->Kid->Next->K == KConst && k->Kid->Next->Const->Tag == INT) {
         k->IdInt = true;
         k->Index = k->Kid->Next->Const->Int;
@@ -512,6 +517,11 @@ bool PureImm(const CNode* k, const Val& x, Val& out);
 
 // PureImm with [id,#k] | op on an integer tried first, without a call.
 KEL_INLINE bool PureFast(const CNode* k, const Val& x, Val& out) {
+  if (k->DirectPair) {
+    const Val* a = Direct(k->Kid, x);
+    const Val* b = a ? Direct(k->Kid->Next, x) : nullptr;
+    return b && Compute(k, *a, *b, out);
+  }
   if (k->IdInt && x.Tag == INT) {
     if (k->Family == OpCompare) {
       out.Tag = BOOLEAN;
@@ -824,7 +834,13 @@ bool PrivateSequence(const CNode* c, Val& x, bool& written) {
 KEL_COLD bool RunEach(CNode* c, Val& x) {
   bool written = false;
   if (!PrivateSequence(c, x, written)) return written;
+  // A constant or a selector takes its value without a step of its own.
+  bool direct = c->Kid->K == KConst || c->Kid->K == KSelect;
   for (ListCell* e = x.List; e; e = e->Next) {
+    if (const Val* v = direct ? Direct(c->Kid, e->Val) : nullptr) {
+      RepObject(e->Val, *v);
+      continue;
+    }
     RunStep(c->Kid, e->Val);
     if (e->Val.Tag == BOTTOM) {
       RepTag(x, BOTTOM);
