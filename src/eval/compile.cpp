@@ -830,17 +830,36 @@ bool PrivateSequence(const CNode* c, Val& x, bool& written) {
   return false;
 }
 
-// EACH f END; true when the walker made the report.
-KEL_COLD bool RunEach(CNode* c, Val& x) {
-  bool written = false;
-  if (!PrivateSequence(c, x, written)) return written;
-  // A constant or a selector takes its value without a step of its own.
-  bool direct = c->Kid->K == KConst || c->Kid->K == KSelect;
-  for (ListCell* e = x.List; e; e = e->Next) {
-    if (const Val* v = direct ? Direct(c->Kid, e->Val) : nullptr) {
+// EACH of a constant or a selector, in one walk: each element is replaced
+// in place as it is reached, and the list is made private from its first
+// shared cell on when the walk gets there. A step that reports makes the
+// rest private first, so that running out of cells is reported before it,
+// as when the whole list is made private at the start.
+void RunEachDirect(CNode* c, Val& x) {
+  for (ListCell** slot = &x.List; *slot; slot = &(*slot)->Next) {
+    if ((*slot)->Refs != 1) UnshareSpine(slot);
+    if (ErrorFlag) return RepTag(x, BOTTOM);
+    ListCell* e = *slot;
+    if (const Val* v = Direct(c->Kid, e->Val)) {
       RepObject(e->Val, *v);
       continue;
     }
+    UnshareSpine(&e->Next);
+    if (ErrorFlag) return RepTag(x, BOTTOM);
+    RunStep(c->Kid, e->Val);
+    if (e->Val.Tag == BOTTOM) return RepTag(x, BOTTOM);
+  }
+}
+
+// EACH f END; true when the walker made the report.
+KEL_COLD bool RunEach(CNode* c, Val& x) {
+  if (x.Tag == LIST && (c->Kid->K == KConst || c->Kid->K == KSelect)) {
+    RunEachDirect(c, x);
+    return false;
+  }
+  bool written = false;
+  if (!PrivateSequence(c, x, written)) return written;
+  for (ListCell* e = x.List; e; e = e->Next) {
     RunStep(c->Kid, e->Val);
     if (e->Val.Tag == BOTTOM) {
       RepTag(x, BOTTOM);

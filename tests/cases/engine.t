@@ -614,3 +614,22 @@ kel>
 EXIT>  ? : $T/u/lt
 ?
 kel> 
+
+=== EACH of a selector or a constant over a list held twice leaves the other holder its list
+--- file u/%IMPORT
+FROM /sys IMPORT id;
+--- cwd u
+--- stdin
+show <<1,2>,<3,4>> : [EACH 2 END, id] ;
+show <<1,2>,<3>,<5,6>> : [EACH 2 END, id] ;
+show <<1,2>,<3,4>> : [EACH #k END, id] ;
+--- stdout
+kel> <<2,4>,<<1,2>,<3,4>>>
+kel> 2: index off right end
+<3>
+ | |EXIT>  ? : 2
+ |EXIT>  ? : EACH 2 END
+EXIT>  ? : [EACH .. END,/sys/id]
+?
+kel> <<k,k>,<<1,2>,<3,4>>>
+kel> 
