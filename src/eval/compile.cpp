@@ -949,6 +949,22 @@ KEL_COLD bool RunFilter(CNode* c, Val& x) {
   return false;
 }
 
+// The tests of DistlFilter, one byte per element; kept from one use to the
+// next, since a pure test never comes back to DistlFilter.
+uint8_t* KeepBytes = nullptr;
+size_t KeepRoom = 0;
+
+// Room for n bytes of tests; false when it cannot be had.
+bool GrowKeep(int32_t n) {
+  if (size_t(n) <= KeepRoom) return true;
+  size_t room = KeepRoom ? 2 * KeepRoom : 256;
+  void* p = std::realloc(KeepBytes, room);
+  if (!p) return false;
+  KeepBytes = static_cast<uint8_t*>(p);
+  KeepRoom = room;
+  return true;
+}
+
 // distl | FILTER p END with p pure, on a pair <x, s>: p is tried on each
 // pair <x, e> made up on the stack, and only the pairs kept are built.
 // False, with x untouched, when p cannot be had so for every element, or
@@ -956,28 +972,26 @@ KEL_COLD bool RunFilter(CNode* c, Val& x) {
 bool DistlFilter(const CNode* c, Val& x) {
   const CNode* p = c->Kid->Next->Fast;
   if (!p || InterruptCount != 0 || !IsPair(x, AnyTag, SeqTag)) return false;
-  const ListCell* s = x.List->Next->Val.List;
-  int32_t n = ListLength(s);
-  uint8_t small[256];
-  uint8_t* keep = n <= 256 ? small : static_cast<uint8_t*>(std::malloc(size_t(n)));
-  if (!keep) return false;
   ListCell second{};
   ListCell first{x.List->Val, &second, 1};
   Val pair;
   pair.Tag = LIST;
   pair.List = &first;
-  bool ok = true;
-  int32_t i = 0;
-  for (const ListCell* e = s; e && ok; e = e->Next, i++) {
+  // One walk finds the tests, the length and the first shared cell.
+  int32_t n = 0;
+  int32_t own = -1;
+  for (const ListCell* e = x.List->Next->Val.List; e; e = e->Next, n++) {
+    if (!GrowKeep(n + 1)) return false;
+    if (own < 0 && e->Refs != 1) own = n;
     second.Val = e->Val;
     Val r;
-    ok = PureFast(p, pair, r) && r.Tag == BOOLEAN;
-    keep[i] = uint8_t(ok && IsTrue(r));
+    if (!PureFast(p, pair, r) || r.Tag != BOOLEAN) return false;
+    KeepBytes[n] = uint8_t(IsTrue(r));
   }
-  ok = ok && DistlKept(x, keep);
-  if (keep != small) std::free(keep);
-  if (ok && ErrorFlag) RepTag(x, BOTTOM);
-  return ok;
+  if (own < 0) own = n;
+  if (!DistlKept(x, KeepBytes, n, own)) return false;
+  if (ErrorFlag) RepTag(x, BOTTOM);
+  return true;
 }
 
 // A fused node that gave up: its two steps as they are written.

@@ -234,10 +234,8 @@ void PrimDistl(Val& arg, int16_t) {
   DistlBuild(arg, nullptr);
 }
 
-bool DistlKept(Val& arg, const uint8_t* keep) {
+bool DistlKept(Val& arg, const uint8_t* keep, int32_t n, int32_t own) {
   // Making the pair private takes at most its two cells.
-  int32_t own = 0;
-  int32_t n = MeasureList(arg.List->Next->Val.List, INT32_MAX, own);
   if (arg.List->Refs != 1 || arg.List->Next->Refs != 1) own = 0;
   int64_t need = DistlCells(n, own, keep) + 2;
   while (PoolFreeCells(ListPoolState()) < need)
