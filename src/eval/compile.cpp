@@ -456,13 +456,19 @@ KEL_INLINE bool CallUser(const CNode* c, Val& x) {
   return false;
 }
 
-KEL_INLINE const Val* Select(const CNode* c, const Val& x) {
+// The cell of x that the selector c picks, or null.
+KEL_INLINE ListCell* SelectCell(const CNode* c, const Val& x) {
   if (x.Tag != LIST) return nullptr;
   int64_t k = c->Index;
   if (c->FromRight) k = int64_t(ListLength(x.List)) - k + 1;
   if (k <= 0) return nullptr;
-  const ListCell* e = x.List;
+  ListCell* e = x.List;
   for (; e && k > 1; k--) e = e->Next;
+  return e;
+}
+
+KEL_INLINE const Val* Select(const CNode* c, const Val& x) {
+  const ListCell* e = SelectCell(c, x);
   return e ? &e->Val : nullptr;
 }
 
@@ -830,6 +836,31 @@ bool PrivateSequence(const CNode* c, Val& x, bool& written) {
   return false;
 }
 
+// When the element at *slot holds the one reference to a list whose cells
+// are private up to the one the selector k picks, that cell takes the
+// element's place in the spine, so a list keeps the cells of its elements
+// (and where they lie); the element's cell and the cells before the one
+// picked are given back together. True when done so.
+bool TakeSelectedCell(const CNode* k, ListCell** slot) {
+  ListCell* e = *slot;
+  ListCell* s = SelectCell(k, e->Val);
+  if (!s || s->Val.Tag == BOTTOM) return false;
+  ListCell* before = nullptr;  // the cell before s
+  for (ListCell* q = e->Val.List; q->Refs == 1; before = q, q = q->Next) {
+    if (q != s) continue;
+    ListCell* rest = s->Next;
+    s->Next = e->Next;
+    *slot = s;
+    e->Next = before ? e->Val.List : nullptr;
+    if (before) before->Next = nullptr;
+    e->Val.Tag = BOTTOM;
+    DelLPtr(e);
+    DelLPtr(rest);
+    return true;
+  }
+  return false;
+}
+
 // EACH of a constant or a selector, in one walk: each element is replaced
 // in place as it is reached, and the list is made private from its first
 // shared cell on when the walk gets there. A step that reports makes the
@@ -840,6 +871,7 @@ void RunEachDirect(CNode* c, Val& x) {
     if ((*slot)->Refs != 1) UnshareSpine(slot);
     if (ErrorFlag) return RepTag(x, BOTTOM);
     ListCell* e = *slot;
+    if (c->Kid->K == KSelect && TakeSelectedCell(c->Kid, slot)) continue;
     if (const Val* v = Direct(c->Kid, e->Val)) {
       RepObject(e->Val, *v);
       continue;
