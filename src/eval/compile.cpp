@@ -69,6 +69,7 @@ struct CNode {
   bool IdInt;          // KPairOp: [id,#k] with k an integer (held in Index)
   bool PairPrim;       // KPrim: a binary primitive the fused kinds compute
   bool DirectPair;     // KPairOp: both operands are id, constants or selectors
+  bool LengthInt;      // KPairOp: [length,#k] | a comparison (k in Index)
 };
 }  // namespace
 
@@ -241,10 +242,10 @@ CNode* BuildCompose(Builder& b, Val* f, uint16_t depth, CNode* parent) {
       BuildKids(b, k, e->Val.List->Next);
       k->Pure = b.Def && KidsPure(k);
       k->DirectPair = k->Pure && IsDirect(k->Kid) && IsDirect(k->Kid->Next);
-      if (k->Pure && k->Kid->K == KId && k->Kid->Next->K == KConst && k->Kid->Next->Const->Tag == INT) {
-        k->IdInt = true;
-        k->Index = k->Kid->Next->Const->Int;
-      }
+      bool intConst = k->Pure && k->Kid->Next->K == KConst && k->Kid->Next->Const->Tag == INT;
+      if (intConst) k->Index = k->Kid->Next->Const->Int;
+      k->IdInt = intConst && k->Kid->K == KId;
+      k->LengthInt = intConst && k->Family == OpCompare && k->Kid->K == KPrim && k->Kid->Prim == PrimLength;
       e = e->Next;
     } else if (e->Next && IsPrimNamed(e->Val, PrimDistl) && IsFormOf(e->Next->Val, FilterNode, 1)) {
       k = FuseSteps(b, KDistlFilter, e, uint16_t(depth + 1), c, nullptr);
@@ -521,12 +522,21 @@ KEL_INLINE bool Compute(const CNode* c, const Val& a, const Val& b, Val& r) {
 // step went through; false leaves nothing done.
 bool PureImm(const CNode* k, const Val& x, Val& out);
 
-// PureImm with [id,#k] | op on an integer tried first, without a call.
+// PureImm with [id,#k] | op on an integer, [length,#k] | a comparison
+// and an op on two direct operands tried first, without a call.
 KEL_INLINE bool PureFast(const CNode* k, const Val& x, Val& out) {
   if (k->DirectPair) {
     const Val* a = Direct(k->Kid, x);
     const Val* b = a ? Direct(k->Kid->Next, x) : nullptr;
     return b && Compute(k, *a, *b, out);
+  }
+  if (k->LengthInt && x.Tag == LIST) {
+    // Past k cells, any length compares with k as k + 1 does.
+    int64_t n = 0;
+    for (const ListCell* e = x.List; e && n <= k->Index; e = e->Next) n++;
+    out.Tag = BOOLEAN;
+    out.Bool = OutcomeBit(k->Param, (n > k->Index) - (n < k->Index));
+    return true;
   }
   if (k->IdInt && x.Tag == INT) {
     if (k->Family == OpCompare) {

@@ -633,3 +633,36 @@ EXIT>  ? : [EACH .. END,/sys/id]
 ?
 kel> <<k,k>,<<1,2>,<3,4>>>
 kel> 
+
+=== a length compared with a constant, counted only as far as the comparison needs
+--- file u/lc
+DEF lc AS [[length,#2] | <, [length,#2] | >=, [length,#0] | >, [length,#-1] | <=, [length,#3] | =];
+--- file u/%IMPORT
+FROM /sys IMPORT length;
+FROM /math/logic IMPORT <, >=, >, <=, =;
+--- cwd u
+--- stdin
+show <> : lc ;
+show <> : lc ;
+show <1> : lc ;
+show <1,2> : lc ;
+show <1,2,3> : lc ;
+show <1,2,3,4,5> : lc ;
+show 7 : lc ;
+--- stdout
+kel> <t,f,f,f,f>
+kel> <t,f,f,f,f>
+kel> <t,f,t,f,f>
+kel> <f,t,t,f,f>
+kel> <f,t,t,f,t>
+kel> <f,t,t,f,f>
+kel> 
+/sys/length: not a sequence
+7
+ | | | |EXIT>  ? : /sys/length
+ | | |EXIT>  ? : [/sys/length,#2]
+ | |EXIT>  ? : [..,..]|/math/logic/<
+ |EXIT>  ? : [..|..,..|..,..|..,..|..,..|..]
+EXIT>  ? : $T/u/lc
+?
+kel> 
