@@ -67,8 +67,7 @@ struct CNode {
   CNode* Fast;         // KIf, KFilter, KWhile: the predicate when it is pure
   bool Pure;           // made of id, constants, selectors and fused ops only
   bool IdInt;          // KPairOp: [id,#k] with k an integer (held in Index)
-  bool PairPrim;       // KPrim: a binary primitive the fused kinds compute
-  bool DirectPair;     // KPairOp: both operands are id, constants or selectors
+  bool DirectPair;     // KPairOp: both operands are id, constants or selectors, not IdInt
   bool LengthInt;      // KPairOp: [length,#k] | a comparison (k in Index)
 };
 }  // namespace
@@ -159,8 +158,6 @@ void SetNamed(CNode* c, Node* n) {
   c->Pure = c->K == KId || IsPureTest(prim);
   c->Prim = prim;
   c->Param = n->Def.Code.Param;
-  // On a pair of values it can compute, such a primitive is pure as well.
-  if (c->K == KPrim && SetOp(c, *c->Src)) c->PairPrim = c->Pure = true;
 }
 
 CNode* Build(Builder& b, Val* f, uint16_t depth, CNode* parent);
@@ -241,10 +238,10 @@ CNode* BuildCompose(Builder& b, Val* f, uint16_t depth, CNode* parent) {
       SetOp(k, e->Next->Val);
       BuildKids(b, k, e->Val.List->Next);
       k->Pure = b.Def && KidsPure(k);
-      k->DirectPair = k->Pure && IsDirect(k->Kid) && IsDirect(k->Kid->Next);
       bool intConst = k->Pure && k->Kid->Next->K == KConst && k->Kid->Next->Const->Tag == INT;
       if (intConst) k->Index = k->Kid->Next->Const->Int;
       k->IdInt = intConst && k->Kid->K == KId;
+      k->DirectPair = k->Pure && !k->IdInt && IsDirect(k->Kid) && IsDirect(k->Kid->Next);
       k->LengthInt = intConst && k->Family == OpCompare && k->Kid->K == KPrim && k->Kid->Prim == PrimLength;
       e = e->Next;
     } else if (e->Next && IsPrimNamed(e->Val, PrimDistl) && IsFormOf(e->Next->Val, FilterNode, 1)) {
@@ -369,11 +366,10 @@ void DropCompiled(Node* n) {
   n->Compiled = nullptr;
 }
 
-// n's compiled definition, made or made again when a path in it has been
+// n's compiled definition made, or made again when a path in it has been
 // bound; null when it cannot be allocated.
-CompiledDef* CompiledFor(Node* n) {
+KEL_COLD CompiledDef* CompileAgain(Node* n) {
   CompiledDef* old = n->Compiled;
-  if (old && !old->Stale) return old;
   CompiledDef* d = Compile(&n->Def);
   if (!d) {
     if (old) old->Stale = false;  // keep the old one rather than retry
@@ -382,6 +378,12 @@ CompiledDef* CompiledFor(Node* n) {
   d->Older = old;
   n->Compiled = d;
   return d;
+}
+
+// The check made at every application inline, the compiling apart.
+KEL_INLINE CompiledDef* CompiledFor(Node* n) {
+  CompiledDef* old = n->Compiled;
+  return old && !old->Stale ? old : CompileAgain(n);
 }
 
 // ---- running ----
@@ -522,22 +524,8 @@ KEL_INLINE bool Compute(const CNode* c, const Val& a, const Val& b, Val& r) {
 // step went through; false leaves nothing done.
 bool PureImm(const CNode* k, const Val& x, Val& out);
 
-// PureImm with [id,#k] | op on an integer, [length,#k] | a comparison
-// and an op on two direct operands tried first, without a call.
+// PureImm with [id,#k] | op on an integer tried first, without a call.
 KEL_INLINE bool PureFast(const CNode* k, const Val& x, Val& out) {
-  if (k->DirectPair) {
-    const Val* a = Direct(k->Kid, x);
-    const Val* b = a ? Direct(k->Kid->Next, x) : nullptr;
-    return b && Compute(k, *a, *b, out);
-  }
-  if (k->LengthInt && x.Tag == LIST) {
-    // Past k cells, any length compares with k as k + 1 does.
-    int64_t n = 0;
-    for (const ListCell* e = x.List; e && n <= k->Index; e = e->Next) n++;
-    out.Tag = BOOLEAN;
-    out.Bool = OutcomeBit(k->Param, (n > k->Index) - (n < k->Index));
-    return true;
-  }
   if (k->IdInt && x.Tag == INT) {
     if (k->Family == OpCompare) {
       out.Tag = BOOLEAN;
@@ -550,6 +538,27 @@ KEL_INLINE bool PureFast(const CNode* k, const Val& x, Val& out) {
     }
   }
   return PureImm(k, x, out);
+}
+
+// PureFast with an op on two direct operands computed inline as well: for
+// the predicates of the loops that test each element.
+KEL_INLINE bool PureTestFast(const CNode* k, const Val& x, Val& out) {
+  if (k->DirectPair) {
+    const Val* a = Direct(k->Kid, x);
+    const Val* b = a ? Direct(k->Kid->Next, x) : nullptr;
+    return b && Compute(k, *a, *b, out);
+  }
+  return PureFast(k, x, out);
+}
+
+// [length,#k] | a comparison on a sequence: past k cells, any length
+// compares with k as k + 1 does, so no more are counted.
+bool LengthCompare(const CNode* k, const ListCell* p, Val& out) {
+  int64_t n = 0;
+  for (; p && n <= k->Index; p = p->Next) n++;
+  out.Tag = BOOLEAN;
+  out.Bool = OutcomeBit(k->Param, (n > k->Index) - (n < k->Index));
+  return true;
 }
 
 // An operand of a fused op: borrowed when direct, else computed into tmp.
@@ -657,17 +666,13 @@ bool TransFold(const CNode* c, const Val& x, Val& out) {
   return Fold(fold->Kid, fold->Kid->Next, FoldPairs{r1, r2, true}, n, out);
 }
 
-// A binary primitive on its argument, a pair it can compute on.
-KEL_INLINE bool PairPrimImm(const CNode* k, const Val& x, Val& out) {
-  const ListCell* a = x.Tag == LIST ? x.List : nullptr;
-  return a && a->Next && !a->Next->Next && Compute(k, a->Val, a->Next->Val, out);
-}
-
 bool PureImm(const CNode* k, const Val& x, Val& out) {
   StackProbe();
   switch (k->K) {
-    case KPrim: return k->PairPrim ? PairPrimImm(k, x, out) : PureTest(k, x, out);
-    case KPairOp: return PairOpDirect(k, x, out);
+    case KPrim: return PureTest(k, x, out);
+    case KPairOp:
+      if (k->LengthInt && x.Tag == LIST) return LengthCompare(k, x.List, out);
+      return PairOpDirect(k, x, out);
     case KMapFold: return MapFold(k, x, out);
     case KTransFold: return TransFold(k, x, out);
     case KCompose: {
@@ -700,8 +705,6 @@ KEL_INLINE void RunStep(CNode* k, Val& x) {
   if (k->K == KUser) {
     if (!CallUser(k, x) && x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
   } else if (k->K == KPrim) {
-    Val r;
-    if (k->PairPrim && PairPrimImm(k, x, r)) return SetImmediate(x, r);
     CallPrim(k->Fn, k->Prim, k->Param, k->Depth, x);
     if (x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
   } else if (k->Pure) {
@@ -793,6 +796,13 @@ KEL_INLINE int Test(const CNode* c, const Val& x, Node* form) {
   Val r;
   if (c->Fast && PureFast(c->Fast, x, r) && r.Tag == BOOLEAN) return IsTrue(r);
   return TestOnCopy(c, x, form);
+}
+
+// Test for FILTER's elements, with an op on two direct operands inline.
+KEL_INLINE int TestElement(const CNode* c, const Val& x) {
+  Val r;
+  if (c->Fast && PureTestFast(c->Fast, x, r) && r.Tag == BOOLEAN) return IsTrue(r);
+  return TestOnCopy(c, x, FilterNode);
 }
 
 KEL_COLD void RunConstruct(CNode* c, Val& x) {
@@ -942,7 +952,7 @@ KEL_COLD bool RunEachOp(CNode* c, Val& x) {
 // False when the predicate reported or cells ran out.
 bool FilterCopies(const CNode* c, const ListCell* e, ListCell** tail) {
   for (; e; e = e->Next) {
-    int keep = Test(c, e->Val, FilterNode);
+    int keep = TestElement(c, e->Val);
     if (keep < 0) return false;
     if (!keep) continue;
     NewCells(tail, 1);
@@ -968,7 +978,7 @@ KEL_COLD bool RunFilter(CNode* c, Val& x) {
   ListCell** tail = &x.List;
   ListCell* e = x.List;
   for (; e && e->Refs == 1; e = *tail) {
-    int keep = Test(c, e->Val, FilterNode);
+    int keep = TestElement(c, e->Val);
     if (keep < 0) break;
     if (keep) {
       tail = &e->Next;
@@ -1027,7 +1037,7 @@ bool DistlFilter(const CNode* c, Val& x) {
     if (own < 0 && e->Refs != 1) own = n;
     second.Val = e->Val;
     Val r;
-    if (!PureFast(p, pair, r) || r.Tag != BOOLEAN) return false;
+    if (!PureTestFast(p, pair, r) || r.Tag != BOOLEAN) return false;
     KeepBytes[n] = uint8_t(IsTrue(r));
   }
   if (own < 0) own = n;

@@ -29,8 +29,7 @@
 // the borrowed argument, which is how IF, WHILE and FILTER test it; a
 // construction fills such elements straight into their cells and gives
 // its last element the argument itself, so a value held once is changed in
-// place. A binary primitive of those families named on its own computes on
-// the pair it is given; [length,#k] | a comparison counts no further than
+// place. [length,#k] | a comparison counts no further than
 // k + 1. distl | FILTER p END with p pure tries p on each pair made up on
 // the stack and builds only the pairs kept; trans | EACH op END | INSERT
 // op END takes two rows side by side. FILTER keeps the cells of a list it

@@ -503,7 +503,7 @@ kel> <<0,5>,<0,7>>
 kel> <<0,5>,<0,7>>
 kel> 
 
-=== binary primitives on a pair they are given, and trans folded with EACH and INSERT on two rows: results and reports as the steps make them
+=== trans folded with EACH and INSERT on two rows, and binary primitives named alone: results and reports as the steps make them
 --- file u/ip
 DEF ip AS trans | EACH * END | INSERT + END;
 --- file u/cmp
