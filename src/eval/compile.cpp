@@ -211,8 +211,9 @@ bool IsMapFold(ListCell* e) {
 
 // A node of the given kind for the step at e and the one after it (or, for
 // a given second, the node of the steps after e). Both stay compiled as
-// they are, as its children, for when the fused path gives up; the folds
-// are pure, computing a number from the argument.
+// they are, as its children, for when the fused path gives up. The fold of
+// EACH and INSERT is pure, computing a number from the argument; the others
+// are run by RunStep and Run themselves, which keeps PureImm small.
 CNode* FuseSteps(Builder& b, Kind kind, ListCell* e, uint16_t depth, CNode* parent, CNode* second) {
   CNode* k = b.Make(kind, &e->Val, depth, parent);
   k->Pure = kind != KDistlFilter;
@@ -553,7 +554,7 @@ KEL_INLINE bool PureTestFast(const CNode* k, const Val& x, Val& out) {
 
 // [length,#k] | a comparison on a sequence: past k cells, any length
 // compares with k as k + 1 does, so no more are counted.
-bool LengthCompare(const CNode* k, const ListCell* p, Val& out) {
+KEL_COLD bool LengthCompare(const CNode* k, const ListCell* p, Val& out) {
   int64_t n = 0;
   for (; p && n <= k->Index; p = p->Next) n++;
   out.Tag = BOOLEAN;
@@ -656,7 +657,7 @@ bool MapFold(const CNode* c, const Val& x, Val& out) {
 
 // trans followed by the fold, on a pair of rows of one length: the fold
 // takes the rows' elements side by side, with no transpose built.
-bool TransFold(const CNode* c, const Val& x, Val& out) {
+KEL_COLD bool TransFold(const CNode* c, const Val& x, Val& out) {
   if (!IsPair(x, SeqTag, SeqTag)) return false;
   const ListCell* r1 = x.List->Val.List;
   const ListCell* r2 = x.List->Next->Val.List;
@@ -674,7 +675,6 @@ bool PureImm(const CNode* k, const Val& x, Val& out) {
       if (k->LengthInt && x.Tag == LIST) return LengthCompare(k, x.List, out);
       return PairOpDirect(k, x, out);
     case KMapFold: return MapFold(k, x, out);
-    case KTransFold: return TransFold(k, x, out);
     case KCompose: {
       const CNode* s = k->Kid;
       if (!PureFast(s, x, out)) return false;
@@ -694,6 +694,7 @@ bool PureImm(const CNode* k, const Val& x, Val& out) {
 }
 
 void RunDistlFilter(CNode* c, Val& x);
+void RunTransFold(CNode* c, Val& x);
 void RunSteps(CNode* c, Val& x);
 
 // Nodes standing for two steps or more of a composition.
@@ -713,6 +714,8 @@ KEL_INLINE void RunStep(CNode* k, Val& x) {
     else Run(k, x);
   } else if (k->K == KDistlFilter) {
     RunDistlFilter(k, x);
+  } else if (k->K == KTransFold) {
+    RunTransFold(k, x);
   } else {
     Run(k, x);
   }
@@ -1052,6 +1055,12 @@ KEL_COLD void RunSteps(CNode* c, Val& x) {
   if (x.Tag != BOTTOM) RunStep(c->Kid->Next, x);
 }
 
+KEL_COLD void RunTransFold(CNode* c, Val& x) {
+  Val r;
+  if (TransFold(c, x, r)) return SetImmediate(x, r);
+  RunSteps(c, x);
+}
+
 KEL_COLD void RunDistlFilter(CNode* c, Val& x) {
   if (!DistlFilter(c, x)) RunSteps(c, x);
 }
@@ -1215,6 +1224,9 @@ void Run(CNode* c, Val& x) {
         written = true;
         break;
       case KTransFold:
+        RunTransFold(c, x);
+        written = true;
+        break;
       case KMapFold:
         RunSteps(c, x);
         written = true;
