@@ -41,6 +41,8 @@ enum Kind : uint8_t {
   KWhile,
   KPairOp,     // [a,b] | op inside a composition: op on a's and b's values
   KMapFold,    // EACH op END | INSERT op END inside a composition, folded at once
+  KDistlFilter,  // distl | FILTER p END inside a composition: p tried before each pair is built
+  KTransFold,  // trans | EACH op END | INSERT op END inside a composition, on the rows at once
 };
 
 // The binary primitives that fused kinds compute on two values.
@@ -65,6 +67,8 @@ struct CNode {
   CNode* Fast;         // KIf, KFilter, KWhile: the predicate when it is pure
   bool Pure;           // made of id, constants, selectors and fused ops only
   bool IdInt;          // KPairOp: [id,#k] with k an integer (held in Index)
+  bool DirectPair;     // KPairOp: both operands are id, constants or selectors, not IdInt
+  bool LengthInt;      // KPairOp: [length,#k] | a comparison (k in Index)
 };
 }  // namespace
 
@@ -175,10 +179,17 @@ bool IsOpForm(Val& f, Node* form) {
          !f.List->Next->Next && SetOp(&probe, f.List->Next->Val);
 }
 
-bool IsPairConstruct(const Val& f) {
-  if (f.Tag != LIST || !f.List || !IsForm(f.List->Val, ConstructNode)) return false;
-  return ListLength(f.List->Next) == 2;
+// A name bound to the primitive prim.
+bool IsPrimNamed(const Val& f, PrimHandler prim) {
+  return f.Tag == NODE && IsBuiltin(f.NodePtr) && HandlerOf(f.NodePtr->Def.Code).Prim == prim;
 }
+
+// An application of form with n parameters.
+bool IsFormOf(const Val& f, Node* form, int32_t n) {
+  return f.Tag == LIST && f.List && IsForm(f.List->Val, form) && ListLength(f.List->Next) == n;
+}
+
+bool IsPairConstruct(const Val& f) { return IsFormOf(f, ConstructNode, 2); }
 
 // Pure nodes compute their value from the argument without applying
 // anything: id, constants, selectors, and fused ops and compositions of
@@ -188,6 +199,32 @@ bool KidsPure(const CNode* c) {
   for (const CNode* k = c->Kid; k; k = k->Next)
     if (!k->Pure) return false;
   return true;
+}
+
+// A node whose value is x itself, a constant or an element of x.
+bool IsDirect(const CNode* k) { return k->K == KId || k->K == KConst || k->K == KSelect; }
+
+// EACH op END | INSERT op END at e.
+bool IsMapFold(ListCell* e) {
+  return e->Next && IsOpForm(e->Val, EachNode) && IsOpForm(e->Next->Val, InsertrNode);
+}
+
+// A node of the given kind for the step at e and the one after it (or, for
+// a given second, the node of the steps after e). Both stay compiled as
+// they are, as its children, for when the fused path gives up. The fold of
+// EACH and INSERT is pure, computing a number from the argument; the others
+// are run by RunStep and Run themselves, which keeps PureImm small.
+CNode* FuseSteps(Builder& b, Kind kind, ListCell* e, uint16_t depth, CNode* parent, CNode* second) {
+  CNode* k = b.Make(kind, &e->Val, depth, parent);
+  k->Pure = kind != KDistlFilter;
+  CNode* first = Build(b, &e->Val, depth, k);
+  if (!second) second = Build(b, &e->Next->Val, depth, k);
+  if (b.Def) {  // counting: nothing is kept
+    k->Kid = first;
+    first->Next = second;
+    second->Parent = k;
+  }
+  return k;
 }
 
 // A composition; each [a,b] followed by a binary primitive becomes one step.
@@ -202,21 +239,21 @@ CNode* BuildCompose(Builder& b, Val* f, uint16_t depth, CNode* parent) {
       SetOp(k, e->Next->Val);
       BuildKids(b, k, e->Val.List->Next);
       k->Pure = b.Def && KidsPure(k);
-      if (k->Pure && k->Kid->K == KId && k->Kid->Next->K == KConst && k->Kid->Next->Const->Tag == INT) {
-        k->IdInt = true;
-        k->Index = k->Kid->Next->Const->Int;
-      }
+      bool intConst = k->Pure && k->Kid->Next->K == KConst && k->Kid->Next->Const->Tag == INT;
+      if (intConst) k->Index = k->Kid->Next->Const->Int;
+      k->IdInt = intConst && k->Kid->K == KId;
+      k->DirectPair = k->Pure && !k->IdInt && IsDirect(k->Kid) && IsDirect(k->Kid->Next);
+      k->LengthInt = intConst && k->Family == OpCompare && k->Kid->K == KPrim && k->Kid->Prim == PrimLength;
       e = e->Next;
-    } else if (e->Next && IsOpForm(e->Val, EachNode) && IsOpForm(e->Next->Val, InsertrNode)) {
-      // Both steps stay compiled as they are, for when the fold gives up.
-      k = b.Make(KMapFold, &e->Val, uint16_t(depth + 1), c);
-      k->Pure = true;
-      CNode* each = Build(b, &e->Val, uint16_t(depth + 1), k);
-      CNode* insert = Build(b, &e->Next->Val, uint16_t(depth + 1), k);
-      if (b.Def) {  // counting: nothing is kept
-        k->Kid = each;
-        each->Next = insert;
-      }
+    } else if (e->Next && IsPrimNamed(e->Val, PrimDistl) && IsFormOf(e->Next->Val, FilterNode, 1)) {
+      k = FuseSteps(b, KDistlFilter, e, uint16_t(depth + 1), c, nullptr);
+      e = e->Next;
+    } else if (e->Next && e->Next->Next && IsPrimNamed(e->Val, PrimTrans) && IsMapFold(e->Next)) {
+      CNode* fold = FuseSteps(b, KMapFold, e->Next, uint16_t(depth + 1), nullptr, nullptr);
+      k = FuseSteps(b, KTransFold, e, uint16_t(depth + 1), c, fold);
+      e = e->Next->Next;
+    } else if (IsMapFold(e)) {
+      k = FuseSteps(b, KMapFold, e, uint16_t(depth + 1), c, nullptr);
       e = e->Next;
     } else {
       k = Build(b, &e->Val, uint16_t(depth + 1), c);
@@ -330,11 +367,10 @@ void DropCompiled(Node* n) {
   n->Compiled = nullptr;
 }
 
-// n's compiled definition, made or made again when a path in it has been
+// n's compiled definition made, or made again when a path in it has been
 // bound; null when it cannot be allocated.
-CompiledDef* CompiledFor(Node* n) {
+KEL_COLD CompiledDef* CompileAgain(Node* n) {
   CompiledDef* old = n->Compiled;
-  if (old && !old->Stale) return old;
   CompiledDef* d = Compile(&n->Def);
   if (!d) {
     if (old) old->Stale = false;  // keep the old one rather than retry
@@ -343,6 +379,12 @@ CompiledDef* CompiledFor(Node* n) {
   d->Older = old;
   n->Compiled = d;
   return d;
+}
+
+// The check made at every application inline, the compiling apart.
+KEL_INLINE CompiledDef* CompiledFor(Node* n) {
+  CompiledDef* old = n->Compiled;
+  return old && !old->Stale ? old : CompileAgain(n);
 }
 
 // ---- running ----
@@ -418,13 +460,19 @@ KEL_INLINE bool CallUser(const CNode* c, Val& x) {
   return false;
 }
 
-const Val* Select(const CNode* c, const Val& x) {
+// The cell of x that the selector c picks, or null.
+KEL_INLINE ListCell* SelectCell(const CNode* c, const Val& x) {
   if (x.Tag != LIST) return nullptr;
   int64_t k = c->Index;
   if (c->FromRight) k = int64_t(ListLength(x.List)) - k + 1;
   if (k <= 0) return nullptr;
-  const ListCell* e = x.List;
+  ListCell* e = x.List;
   for (; e && k > 1; k--) e = e->Next;
+  return e;
+}
+
+KEL_INLINE const Val* Select(const CNode* c, const Val& x) {
+  const ListCell* e = SelectCell(c, x);
   return e ? &e->Val : nullptr;
 }
 
@@ -493,6 +541,27 @@ KEL_INLINE bool PureFast(const CNode* k, const Val& x, Val& out) {
   return PureImm(k, x, out);
 }
 
+// PureFast with an op on two direct operands computed inline as well: for
+// the predicates of the loops that test each element.
+KEL_INLINE bool PureTestFast(const CNode* k, const Val& x, Val& out) {
+  if (k->DirectPair) {
+    const Val* a = Direct(k->Kid, x);
+    const Val* b = a ? Direct(k->Kid->Next, x) : nullptr;
+    return b && Compute(k, *a, *b, out);
+  }
+  return PureFast(k, x, out);
+}
+
+// [length,#k] | a comparison on a sequence: past k cells, any length
+// compares with k as k + 1 does, so no more are counted.
+KEL_COLD bool LengthCompare(const CNode* k, const ListCell* p, Val& out) {
+  int64_t n = 0;
+  for (; p && n <= k->Index; p = p->Next) n++;
+  out.Tag = BOOLEAN;
+  out.Bool = OutcomeBit(k->Param, (n > k->Index) - (n < k->Index));
+  return true;
+}
+
 // An operand of a fused op: borrowed when direct, else computed into tmp.
 KEL_INLINE const Val* PureOperand(const CNode* k, const Val& x, Val& tmp) {
   if (const Val* v = Direct(k, x)) return v;
@@ -508,22 +577,45 @@ KEL_INLINE bool PairOpDirect(const CNode* c, const Val& x, Val& r) {
   return b && Compute(c, *a, *b, r);
 }
 
-// MapFold on integers while every step stays one (an inner product of
+// The pairs a fold takes its steps' values from: the elements of a list of
+// pairs, or the elements of two rows side by side (their transpose).
+struct FoldPairs {
+  const ListCell* Rest;   // the list of pairs, or the first row
+  const ListCell* Other;  // the second row
+  bool Rows;
+
+  // The next pair's two values; false when that element is no pair.
+  bool Take(const Val*& a, const Val*& b) {
+    if (Rows) {
+      a = &Rest->Val;
+      b = &Other->Val;
+      Other = Other->Next;
+    } else {
+      const ListCell* p = Rest->Val.Tag == LIST ? Rest->Val.List : nullptr;
+      if (!p || !p->Next || p->Next->Next) return false;
+      a = &p->Val;
+      b = &p->Next->Val;
+    }
+    Rest = Rest->Next;
+    return true;
+  }
+};
+
+// The fold on integers while every step stays one (an inner product of
 // integers, mostly): plain 32-bit values, no tags.
-bool MapFoldInts(const CNode* each, const CNode* insert, const ListCell* list, int32_t n, Val& out) {
+bool FoldInts(const CNode* each, const CNode* insert, FoldPairs pairs, int32_t n, Val& out) {
   int32_t small[64];
   int32_t* values = n <= 64 ? small : static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(n)));
   if (!values) return false;
   bool ok = true;
-  int32_t i = 0;
   int32_t acc = 0;  // ends as the last element's value
-  for (const ListCell* e = list; e && ok; e = e->Next, i++) {
-    const ListCell* p = e->Val.Tag == LIST ? e->Val.List : nullptr;
-    ok = p && p->Next && !p->Next->Next && p->Val.Tag == INT && p->Next->Val.Tag == INT &&
-         PairArithInt(p->Val.Int, p->Next->Val.Int, each->Param, acc);
+  for (int32_t i = 0; i < n && ok; i++) {
+    const Val* a = nullptr;
+    const Val* b = nullptr;
+    ok = pairs.Take(a, b) && a->Tag == INT && b->Tag == INT && PairArithInt(a->Int, b->Int, each->Param, acc);
     values[i] = acc;
   }
-  for (i = n - 2; i >= 0 && ok; i--) ok = PairArithInt(values[i], acc, insert->Param, acc);
+  for (int32_t i = n - 2; i >= 0 && ok; i--) ok = PairArithInt(values[i], acc, insert->Param, acc);
   if (values != small) std::free(values);
   if (!ok) return false;
   out.Tag = INT;
@@ -531,27 +623,23 @@ bool MapFoldInts(const CNode* each, const CNode* insert, const ListCell* list, i
   return true;
 }
 
-// EACH op END | INSERT op2 END on a sequence of numeric pairs, with no
-// sequence of results in between; false when any step would not compute.
-bool MapFold(const CNode* c, const Val& x, Val& out) {
-  if (x.Tag != LIST || !x.List) return false;
-  const CNode* each = c->Kid;
-  const CNode* insert = each->Next;
-  int32_t n = ListLength(x.List);
-  if (each->Family == OpArith && insert->Family == OpArith && MapFoldInts(each, insert, x.List, n, out))
+// EACH op END | INSERT op2 END on n pairs, n at least 1, with no sequence
+// of results in between; false when any step would not compute.
+bool Fold(const CNode* each, const CNode* insert, FoldPairs pairs, int32_t n, Val& out) {
+  if (each->Family == OpArith && insert->Family == OpArith && FoldInts(each, insert, pairs, n, out))
     return true;
   Val small[64];
   Val* values = n <= 64 ? small : static_cast<Val*>(std::malloc(sizeof(Val) * size_t(n)));
   if (!values) return false;
   bool ok = true;
-  int32_t i = 0;
-  for (const ListCell* e = x.List; e && ok; e = e->Next, i++) {
-    const ListCell* p = e->Val.Tag == LIST ? e->Val.List : nullptr;
-    ok = p && p->Next && !p->Next->Next && Compute(each, p->Val, p->Next->Val, values[i]);
+  for (int32_t i = 0; i < n && ok; i++) {
+    const Val* a = nullptr;
+    const Val* b = nullptr;
+    ok = pairs.Take(a, b) && Compute(each, *a, *b, values[i]);
   }
   Val acc;
   if (ok) acc = values[n - 1];
-  for (i = n - 2; i >= 0 && ok; i--) {
+  for (int32_t i = n - 2; i >= 0 && ok; i--) {
     Val r;
     ok = Compute(insert, values[i], acc, r);
     acc = r;
@@ -561,11 +649,31 @@ bool MapFold(const CNode* c, const Val& x, Val& out) {
   return ok;
 }
 
+// The fold on a sequence of numeric pairs.
+bool MapFold(const CNode* c, const Val& x, Val& out) {
+  if (x.Tag != LIST || !x.List) return false;
+  return Fold(c->Kid, c->Kid->Next, FoldPairs{x.List, nullptr, false}, ListLength(x.List), out);
+}
+
+// trans followed by the fold, on a pair of rows of one length: the fold
+// takes the rows' elements side by side, with no transpose built.
+KEL_COLD bool TransFold(const CNode* c, const Val& x, Val& out) {
+  if (!IsPair(x, SeqTag, SeqTag)) return false;
+  const ListCell* r1 = x.List->Val.List;
+  const ListCell* r2 = x.List->Next->Val.List;
+  int32_t n = ListLength(r1);
+  if (n == 0 || ListLength(r2) != n) return false;
+  const CNode* fold = c->Kid->Next;
+  return Fold(fold->Kid, fold->Kid->Next, FoldPairs{r1, r2, true}, n, out);
+}
+
 bool PureImm(const CNode* k, const Val& x, Val& out) {
   StackProbe();
   switch (k->K) {
     case KPrim: return PureTest(k, x, out);
-    case KPairOp: return PairOpDirect(k, x, out);
+    case KPairOp:
+      if (k->LengthInt && x.Tag == LIST) return LengthCompare(k, x.List, out);
+      return PairOpDirect(k, x, out);
     case KMapFold: return MapFold(k, x, out);
     case KCompose: {
       const CNode* s = k->Kid;
@@ -585,6 +693,13 @@ bool PureImm(const CNode* k, const Val& x, Val& out) {
   }
 }
 
+void RunDistlFilter(CNode* c, Val& x);
+void RunTransFold(CNode* c, Val& x);
+void RunSteps(CNode* c, Val& x);
+
+// Nodes standing for two steps or more of a composition.
+KEL_INLINE bool IsFused(Kind k) { return k == KMapFold || k == KTransFold || k == KDistlFilter; }
+
 // One step of a composition short of the last: calls without a frame of
 // Run's, so that a recursive definition costs one frame per level.
 KEL_INLINE void RunStep(CNode* k, Val& x) {
@@ -597,6 +712,10 @@ KEL_INLINE void RunStep(CNode* k, Val& x) {
     Val r;
     if (PureFast(k, x, r)) SetImmediate(x, r);
     else Run(k, x);
+  } else if (k->K == KDistlFilter) {
+    RunDistlFilter(k, x);
+  } else if (k->K == KTransFold) {
+    RunTransFold(k, x);
   } else {
     Run(k, x);
   }
@@ -682,6 +801,13 @@ KEL_INLINE int Test(const CNode* c, const Val& x, Node* form) {
   return TestOnCopy(c, x, form);
 }
 
+// Test for FILTER's elements, with an op on two direct operands inline.
+KEL_INLINE int TestElement(const CNode* c, const Val& x) {
+  Val r;
+  if (c->Fast && PureTestFast(c->Fast, x, r) && r.Tag == BOOLEAN) return IsTrue(r);
+  return TestOnCopy(c, x, FilterNode);
+}
+
 KEL_COLD void RunConstruct(CNode* c, Val& x) {
   ListCell* list = nullptr;
   NewCells(&list, c->Index);
@@ -733,8 +859,59 @@ bool PrivateSequence(const CNode* c, Val& x, bool& written) {
   return false;
 }
 
+// When the element at *slot holds the one reference to a list whose cells
+// are private up to the one the selector k picks, that cell takes the
+// element's place in the spine, so a list keeps the cells of its elements
+// (and where they lie); the element's cell and the cells before the one
+// picked are given back together. True when done so.
+bool TakeSelectedCell(const CNode* k, ListCell** slot) {
+  ListCell* e = *slot;
+  ListCell* s = SelectCell(k, e->Val);
+  if (!s || s->Val.Tag == BOTTOM) return false;
+  ListCell* before = nullptr;  // the cell before s
+  for (ListCell* q = e->Val.List; q->Refs == 1; before = q, q = q->Next) {
+    if (q != s) continue;
+    ListCell* rest = s->Next;
+    s->Next = e->Next;
+    *slot = s;
+    e->Next = before ? e->Val.List : nullptr;
+    if (before) before->Next = nullptr;
+    e->Val.Tag = BOTTOM;
+    DelLPtr(e);
+    DelLPtr(rest);
+    return true;
+  }
+  return false;
+}
+
+// EACH of a constant or a selector, in one walk: each element is replaced
+// in place as it is reached, and the list is made private from its first
+// shared cell on when the walk gets there. A step that reports makes the
+// rest private first, so that running out of cells is reported before it,
+// as when the whole list is made private at the start.
+void RunEachDirect(CNode* c, Val& x) {
+  for (ListCell** slot = &x.List; *slot; slot = &(*slot)->Next) {
+    if ((*slot)->Refs != 1) UnshareSpine(slot);
+    if (ErrorFlag) return RepTag(x, BOTTOM);
+    ListCell* e = *slot;
+    if (c->Kid->K == KSelect && TakeSelectedCell(c->Kid, slot)) continue;
+    if (const Val* v = Direct(c->Kid, e->Val)) {
+      RepObject(e->Val, *v);
+      continue;
+    }
+    UnshareSpine(&e->Next);
+    if (ErrorFlag) return RepTag(x, BOTTOM);
+    RunStep(c->Kid, e->Val);
+    if (e->Val.Tag == BOTTOM) return RepTag(x, BOTTOM);
+  }
+}
+
 // EACH f END; true when the walker made the report.
 KEL_COLD bool RunEach(CNode* c, Val& x) {
+  if (x.Tag == LIST && (c->Kid->K == KConst || c->Kid->K == KSelect)) {
+    RunEachDirect(c, x);
+    return false;
+  }
   bool written = false;
   if (!PrivateSequence(c, x, written)) return written;
   for (ListCell* e = x.List; e; e = e->Next) {
@@ -773,33 +950,119 @@ KEL_COLD bool RunEachOp(CNode* c, Val& x) {
   return false;
 }
 
+// FILTER over the cells from e on, which the list shares with others:
+// each element kept is copied into a cell of its own, linked at *tail.
+// False when the predicate reported or cells ran out.
+bool FilterCopies(const CNode* c, const ListCell* e, ListCell** tail) {
+  for (; e; e = e->Next) {
+    int keep = TestElement(c, e->Val);
+    if (keep < 0) return false;
+    if (!keep) continue;
+    NewCells(tail, 1);
+    if (ErrorFlag) return false;
+    CopyObject((*tail)->Val, e->Val);
+    tail = &(*tail)->Next;
+  }
+  return true;
+}
+
+// FILTER: the list's own cells are kept in place while they are private,
+// and the cells dropped are given back together, in list order, at the end,
+// as releasing the whole list would, so the free list stays in the order
+// cells are taken in. From the first shared cell on, the kept elements are
+// copied.
 KEL_COLD bool RunFilter(CNode* c, Val& x) {
   if (x.Tag != LIST) {
     Walk(c, x);
     return true;
   }
-  ListCell* kept = nullptr;
-  ListCell** tail = &kept;
-  for (ListCell* e = x.List; e; e = e->Next) {
-    int keep = Test(c, e->Val, FilterNode);
-    if (keep < 0) {
-      RepTag(x, BOTTOM);
-      DelLPtr(kept);
-      return false;
+  ListCell* dropped = nullptr;
+  ListCell** dropTail = &dropped;
+  ListCell** tail = &x.List;
+  ListCell* e = x.List;
+  for (; e && e->Refs == 1; e = *tail) {
+    int keep = TestElement(c, e->Val);
+    if (keep < 0) break;
+    if (keep) {
+      tail = &e->Next;
+      continue;
     }
-    if (!keep) continue;
-    NewCells(tail, 1);
-    if (ErrorFlag) {
-      DelLPtr(kept);
-      RepTag(x, BOTTOM);
-      return false;
-    }
-    CopyObject((*tail)->Val, e->Val);
-    tail = &(*tail)->Next;
+    *tail = e->Next;
+    *dropTail = e;
+    dropTail = &e->Next;
   }
-  DelLPtr(x.List);
-  x.List = kept;
+  *dropTail = nullptr;
+  DelLPtr(dropped);
+  bool ok = e == nullptr;
+  if (e && e->Refs != 1) {
+    // The shared rest: *tail holds the one reference to it there is.
+    *tail = nullptr;
+    ok = FilterCopies(c, e, tail);
+    DelLPtr(e);
+  }
+  if (!ok) RepTag(x, BOTTOM);
   return false;
+}
+
+// The tests of DistlFilter, one byte per element; kept from one use to the
+// next, since a pure test never comes back to DistlFilter.
+uint8_t* KeepBytes = nullptr;
+size_t KeepRoom = 0;
+
+// Room for n bytes of tests; false when it cannot be had.
+bool GrowKeep(int32_t n) {
+  if (size_t(n) <= KeepRoom) return true;
+  size_t room = KeepRoom ? 2 * KeepRoom : 256;
+  void* p = std::realloc(KeepBytes, room);
+  if (!p) return false;
+  KeepBytes = static_cast<uint8_t*>(p);
+  KeepRoom = room;
+  return true;
+}
+
+// distl | FILTER p END with p pure, on a pair <x, s>: p is tried on each
+// pair <x, e> made up on the stack, and only the pairs kept are built.
+// False, with x untouched, when p cannot be had so for every element, or
+// the cells cannot: then the two steps run as they are written.
+bool DistlFilter(const CNode* c, Val& x) {
+  const CNode* p = c->Kid->Next->Fast;
+  if (!p || InterruptCount != 0 || !IsPair(x, AnyTag, SeqTag)) return false;
+  ListCell second{};
+  ListCell first{x.List->Val, &second, 1};
+  Val pair;
+  pair.Tag = LIST;
+  pair.List = &first;
+  // One walk finds the tests, the length and the first shared cell.
+  int32_t n = 0;
+  int32_t own = -1;
+  for (const ListCell* e = x.List->Next->Val.List; e; e = e->Next, n++) {
+    if (!GrowKeep(n + 1)) return false;
+    if (own < 0 && e->Refs != 1) own = n;
+    second.Val = e->Val;
+    Val r;
+    if (!PureTestFast(p, pair, r) || r.Tag != BOOLEAN) return false;
+    KeepBytes[n] = uint8_t(IsTrue(r));
+  }
+  if (own < 0) own = n;
+  if (!DistlKept(x, KeepBytes, n, own)) return false;
+  if (ErrorFlag) RepTag(x, BOTTOM);
+  return true;
+}
+
+// A fused node that gave up: its two steps as they are written.
+KEL_COLD void RunSteps(CNode* c, Val& x) {
+  RunStep(c->Kid, x);
+  if (x.Tag != BOTTOM) RunStep(c->Kid->Next, x);
+}
+
+KEL_COLD void RunTransFold(CNode* c, Val& x) {
+  Val r;
+  if (TransFold(c, x, r)) return SetImmediate(x, r);
+  RunSteps(c, x);
+}
+
+KEL_COLD void RunDistlFilter(CNode* c, Val& x) {
+  if (!DistlFilter(c, x)) RunSteps(c, x);
 }
 
 // INSERT op END, folded from the right on the values; a step op would
@@ -895,7 +1158,9 @@ void Run(CNode* c, Val& x) {
   for (;;) {
     StackProbe();
     if (InterruptCount != 0 || x.Tag == BOTTOM) {
-      Walk(c, x);
+      // A fused node's expression is only its first step's.
+      if (IsFused(c->K)) RunSteps(c, x);
+      else Walk(c, x);
       written = true;
       break;
     }
@@ -954,10 +1219,16 @@ void Run(CNode* c, Val& x) {
         RunPairOp(c, x);
         written = true;
         break;
+      case KDistlFilter:
+        RunDistlFilter(c, x);
+        written = true;
+        break;
+      case KTransFold:
+        RunTransFold(c, x);
+        written = true;
+        break;
       case KMapFold:
-        // The fold gave up: the two steps as they are written.
-        RunStep(c->Kid, x);
-        if (x.Tag != BOTTOM) RunStep(c->Kid->Next, x);
+        RunSteps(c, x);
         written = true;
         break;
     }

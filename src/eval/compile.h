@@ -29,7 +29,13 @@
 // the borrowed argument, which is how IF, WHILE and FILTER test it; a
 // construction fills such elements straight into their cells and gives
 // its last element the argument itself, so a value held once is changed in
-// place. Numbers follow the primitives' own routines (prims/arith.h,
+// place. [length,#k] | a comparison counts no further than
+// k + 1. distl | FILTER p END with p pure tries p on each pair made up on
+// the stack and builds only the pairs kept; trans | EACH op END | INSERT
+// op END takes two rows side by side. FILTER keeps the cells of a list it
+// alone holds, and EACH of a selector over pairs held once keeps the cells
+// picked. Whenever a fused path cannot compute, its steps run as written.
+// Numbers follow the primitives' own routines (prims/arith.h,
 // prims/logic.h). EXIT> lines, reports, CurrentFn before any primitive
 // that can report, and ApplyDepth for each line are the walker's.
 //

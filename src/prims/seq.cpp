@@ -166,23 +166,45 @@ void PrimApndr(Val& arg, int16_t) {
   DelLPtr(first);
 }
 
-// distl and distr build each pair from the element cells of s as they
-// stand: s's own cells are relinked while they are private, and from its
-// first shared cell on each element is copied into a fresh cell. Cells are
-// reserved before anything changes, and each is filled as it is taken.
-void PrimDistl(Val& arg, int16_t) {
-  if (!IsPair(arg, AnyTag, SeqTag)) return PrimError(ArgMessages[MsgObjectSequence], arg);
-  UnshareSpine(&arg.List);
-  if (ErrorFlag) return;
+namespace {
+// Passes over the next cell of src, which is not handed out: a cell of the
+// source's own goes to the end of the chain at *tail, the rest stays.
+void SkipSourceCell(CellSource& src, ListCell**& tail) {
+  ListCell* c = src.At;
+  if (src.Own && c->Refs == 1) {
+    src.Held = src.At = c->Next;
+    c->Next = nullptr;
+    return Append(tail, c);
+  }
+  src.Own = false;
+  src.At = c->Next;
+}
+
+// The cells distl needs for the elements kept of a sequence whose cells are
+// its own up to index own: a result cell and one for the copy of x per
+// pair, and a copy of each element kept from index own on.
+int64_t DistlCells(int32_t n, int32_t own, const uint8_t* keep) {
+  if (!keep) return 2 * int64_t(n) + (n - own);
+  int64_t need = 0;
+  for (int32_t i = 0; i < n; i++)
+    if (keep[i]) need += i < own ? 2 : 3;
+  return need;
+}
+
+// distl on arg, private and with its cells reserved, for the elements that
+// keep marks (all of them when it is null).
+void DistlBuild(Val& arg, const uint8_t* keep) {
   ListCell* pair = arg.List;
-  int32_t own = 0;
-  int32_t n = MeasureList(pair->Next->Val.List, INT32_MAX, own);
-  // Per pair a result cell and a cell for the copy of x; then the copies of s.
-  if (!ReserveCells(2 * int64_t(n) + (n - own))) return;
   CellSource src = OpenSource(TakeList(pair->Next->Val));
   ListCell* r = nullptr;
   ListCell** tail = &r;
-  for (int32_t i = 0; i < n && !ErrorFlag; i++) {
+  ListCell* dropped = nullptr;
+  ListCell** dropTail = &dropped;
+  for (int32_t i = 0; src.At && !ErrorFlag; i++) {
+    if (keep && !keep[i]) {
+      SkipSourceCell(src, dropTail);
+      continue;
+    }
     ListCell* c = TakeCell();
     ListCell* x = TakeCell();
     ListCell* e = SourceCell(src);
@@ -193,7 +215,34 @@ void PrimDistl(Val& arg, int16_t) {
     c->Val.List = x;
     Append(tail, c);
   }
+  DelLPtr(dropped);
   Finish(arg, src, r);
+}
+}  // namespace
+
+// distl and distr build each pair from the element cells of s as they
+// stand: s's own cells are relinked while they are private, and from its
+// first shared cell on each element is copied into a fresh cell. Cells are
+// reserved before anything changes, and each is filled as it is taken.
+void PrimDistl(Val& arg, int16_t) {
+  if (!IsPair(arg, AnyTag, SeqTag)) return PrimError(ArgMessages[MsgObjectSequence], arg);
+  UnshareSpine(&arg.List);
+  if (ErrorFlag) return;
+  int32_t own = 0;
+  int32_t n = MeasureList(arg.List->Next->Val.List, INT32_MAX, own);
+  if (!ReserveCells(DistlCells(n, own, nullptr))) return;
+  DistlBuild(arg, nullptr);
+}
+
+bool DistlKept(Val& arg, const uint8_t* keep, int32_t n, int32_t own) {
+  // Making the pair private takes at most its two cells.
+  if (arg.List->Refs != 1 || arg.List->Next->Refs != 1) own = 0;
+  int64_t need = DistlCells(n, own, keep) + 2;
+  while (PoolFreeCells(ListPoolState()) < need)
+    if (!AllocListPage()) return false;
+  UnshareSpine(&arg.List);
+  DistlBuild(arg, keep);
+  return true;
 }
 
 void PrimDistr(Val& arg, int16_t) {

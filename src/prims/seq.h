@@ -20,6 +20,14 @@ void PrimTl(Val& arg, int16_t param);
 void PrimTlr(Val& arg, int16_t param);
 void PrimTrans(Val& arg, int16_t param);
 
+// distl followed by a filter whose test was made beforehand on each pair:
+// arg is a pair <x, s>, s of n elements whose first shared cell is the one
+// at index own (n when there is none), and only the pairs of the elements
+// of s whose keep byte is set are built. The others' cells of s are given back, in list
+// order. False, with nothing changed and nothing written, when the cells
+// cannot be had; then distl itself must run, to report it.
+bool DistlKept(Val& arg, const uint8_t* keep, int32_t n, int32_t own);
+
 // Null when v is a non-empty sequence of sequences of one length (m is set
 // to it); otherwise the message for the first fault.
 const char* CheckRectangular(const Val& v, int32_t& m);

@@ -25,7 +25,7 @@ void TakeRef(Val& dst, const Val& src) {
   }
 }
 // Releases what a value holds, by its tag; the value itself is not changed.
-void ReleaseContent(const Val& v) {
+inline void ReleaseContent(const Val& v) {
   switch (v.Tag) {
     case LIST: DelLPtr(v.List); break;
     case STRING: DelSPtr(v.String); break;
@@ -101,7 +101,7 @@ int32_t ListLength(const ListCell* p) {
   return n;
 }
 
-void CopyObject(Val& dst, const Val& src) {
+void CopyRefObject(Val& dst, const Val& src) {
   dst.Tag = src.Tag;
   if (src.Tag > CODE) {
     fprintf(stderr, "CopyObject: unknown tag = %d\n", src.Tag);
@@ -110,7 +110,7 @@ void CopyObject(Val& dst, const Val& src) {
   TakeRef(dst, src);
 }
 
-void RepObject(Val& dst, const Val& src) {
+void RepRefObject(Val& dst, const Val& src) {
   Val old = dst;
   dst.Tag = src.Tag;
   TakeRef(dst, src);
@@ -150,8 +150,7 @@ ListCell* CopyLPtr(ListCell* p) {
   return rest;
 }
 
-void DelLPtr(ListCell* p) {
-  if (!p || --p->Refs != 0) return;
+void ReleaseChain(ListCell* p) {
   StackProbe();
   ListCell* last = p;
   int64_t freed = 0;

@@ -64,14 +64,35 @@ bool ReserveCells(int64_t n);
 inline ListCell* TakeCell();
 ListCell* MakeList(const Val& v, int32_t n);
 int32_t ListLength(const ListCell* p);
-void CopyObject(Val& dst, const Val& src);
-void RepObject(Val& dst, const Val& src);
+// A number, a boolean or a bottom holds no reference: copying one is a plain
+// copy, inline, and only the rest takes the general path.
+inline bool IsImmediate(const Val& v) { return v.Tag <= FLOAT; }
+void CopyRefObject(Val& dst, const Val& src);
+inline void CopyObject(Val& dst, const Val& src) {
+  if (IsImmediate(src)) {
+    dst = src;
+    return;
+  }
+  CopyRefObject(dst, src);
+}
+void RepRefObject(Val& dst, const Val& src);
+inline void RepObject(Val& dst, const Val& src) {
+  if (IsImmediate(src) && IsImmediate(dst)) {
+    dst = src;
+    return;
+  }
+  RepRefObject(dst, src);
+}
 void RepTag(Val& v, uint8_t tag);
 void MakeBool(Val& v, int16_t b);
 void MakeInt(Val& v, int32_t n);
 void MakeFloat(Val& v, double x);
 ListCell* CopyLPtr(ListCell* p);
-void DelLPtr(ListCell* p);
+// Gives back the cells of a list whose last reference has gone.
+void ReleaseChain(ListCell* p);
+inline void DelLPtr(ListCell* p) {
+  if (p && --p->Refs == 0) ReleaseChain(p);
+}
 void RepLPtr(ListCell** slot, ListCell* p);
 ListCell** CopySpine(ListCell** slot, ListCell* p);
 void UnshareSpine(ListCell** slot);

@@ -430,3 +430,239 @@ kel> 7: Invalid function/form definition
 EXIT>  ? : [..,..]|/sys/apply
 ?
 kel> 
+
+=== distl followed by a filter: pairs built only for the elements kept, and what the steps report when the test cannot be made first
+--- file u/lt
+DEF lt AS distl | FILTER [2,1] | < END | EACH 2 END;
+--- file u/sh
+DEF sh AS [2, [1, 2] | distl | FILTER [2,1] | >= END];
+--- file u/sum
+DEF sum AS distl | FILTER [2,1] | + END;
+--- file u/odd
+DEF odd AS distl | FILTER 2 | isodd END;
+--- file u/isodd
+DEF isodd AS [id,#2] | mod | [id,#1] | =;
+--- file u/%IMPORT
+FROM /sys IMPORT id, distl, tl;
+FROM /math/arith IMPORT +, mod;
+FROM /math/logic IMPORT <, >=, =;
+--- cwd u
+--- stdin
+show <3,<5,1,4,2,3>> : lt ;
+show <3,<5,1,4,2,3>> : lt ;
+show <3,<>> : lt ;
+show <3,<5,a,1>> : lt ;
+show <3,5> : lt ;
+show <7,<5,6,8,7>> : sh ;
+show <7,<5,6,8,7>> : sh ;
+show <1,<5,6>> : sum ;
+show <1,<5,6>> : sum ;
+show <0,<5,6,7>> : odd ;
+show <0,<5,6,7>> : odd ;
+--- stdout
+kel> <1,2>
+kel> <1,2>
+kel> <>
+kel> 
+/math/logic/<: strings and numbers not comparable
+<a,3>
+ | | | |EXIT>  ? : /math/logic/<
+ | | |EXIT>  ? : [..,..]|/math/logic/<
+ | |EXIT>  ? : FILTER ..|.. END
+ |EXIT>  ? : /sys/distl|FILTER .. END|EACH .. END
+EXIT>  ? : $T/u/lt
+?
+kel> 
+/sys/distl: must be <object sequence>
+<3,5>
+ | |EXIT>  ? : /sys/distl
+ |EXIT>  ? : /sys/distl|FILTER .. END|EACH .. END
+EXIT>  ? : $T/u/lt
+?
+kel> <
+   <5,6,8,7>
+   <<7,8>,<7,7>>
+>
+kel> <
+   <5,6,8,7>
+   <<7,8>,<7,7>>
+>
+kel> FILTER [..,..]|/math/arith/+ END: non-boolean predicate
+6
+ | |EXIT>  ? : FILTER ..|.. END
+ |EXIT>  ? : /sys/distl|FILTER .. END
+EXIT>  ? : $T/u/sum
+?
+kel> FILTER [..,..]|/math/arith/+ END: non-boolean predicate
+6
+ | |EXIT>  ? : FILTER ..|.. END
+ |EXIT>  ? : /sys/distl|FILTER .. END
+EXIT>  ? : $T/u/sum
+?
+kel> <<0,5>,<0,7>>
+kel> <<0,5>,<0,7>>
+kel> 
+
+=== trans folded with EACH and INSERT on two rows, and binary primitives named alone: results and reports as the steps make them
+--- file u/ip
+DEF ip AS trans | EACH * END | INSERT + END;
+--- file u/cmp
+DEF cmp AS trans | EACH < END | INSERT = END;
+--- file u/mm
+DEF mm AS EACH * | [id,#7] | mod END;
+--- file u/lt
+DEF lt AS IF < THEN #yes ELSE #no END;
+--- file u/%IMPORT
+FROM /sys IMPORT id, trans;
+FROM /math/arith IMPORT +, *, mod;
+FROM /math/logic IMPORT <, =;
+--- cwd u
+--- stdin
+show <<1,2,3>,<4,5,6>> : ip ;
+show <<1,2,3>,<4,5,6>> : ip ;
+show <<1.5,2>,<2,0.25>> : ip ;
+show <<7>,<6>> : ip ;
+show <<1,2>,<3,4>,<5,6>> : ip ;
+show <<1,2>,<3>> : ip ;
+show <<>,<>> : ip ;
+show <<1,a>,<3,4>> : ip ;
+show <<2147483647,1>,<2,1>> : ip ;
+show <<1,5,2>,<4,3,6>> : cmp ;
+show <<1,5,2>,<4,3,6>> : cmp ;
+show <<1,<5>>,<4,3>> : cmp ;
+show <<3,4>,<5,6>,<2,9>> : mm ;
+show <<3,4>,<5,6>,<2,9>> : mm ;
+show <<3,4>,<5,6,1>> : mm ;
+show <<3,4>,<5,x>> : mm ;
+show <<3,4>,<1.5,2>> : mm ;
+show <1,2> : lt ;
+show <1,2> : lt ;
+show <b,a> : lt ;
+show <1,a> : lt ;
+--- stdout
+kel> 32
+kel> 32
+kel> 3.5
+kel> 42
+kel> 
+/math/arith/*: not a numeric pair
+<1,3,5>
+ | | |EXIT>  ? : /math/arith/*
+ | |EXIT>  ? : EACH /math/arith/* END
+ |EXIT>  ? : /sys/trans|EACH .. END|INSERT .. END
+EXIT>  ? : $T/u/ip
+?
+kel> 
+/sys/trans: argument not rectangular.
+<<1,2>,<3>>
+ | |EXIT>  ? : /sys/trans
+ |EXIT>  ? : /sys/trans|EACH .. END|INSERT .. END
+EXIT>  ? : $T/u/ip
+?
+kel> INSERT /math/arith/+ END: empty sequence
+<>
+ | |EXIT>  ? : INSERT /math/arith/+ END
+ |EXIT>  ? : /sys/trans|EACH .. END|INSERT .. END
+EXIT>  ? : $T/u/ip
+?
+kel> 
+/math/arith/*: not a numeric pair
+<a,4>
+ | | |EXIT>  ? : /math/arith/*
+ | |EXIT>  ? : EACH /math/arith/* END
+ |EXIT>  ? : /sys/trans|EACH .. END|INSERT .. END
+EXIT>  ? : $T/u/ip
+?
+kel> 4.29497e+09
+kel> f
+kel> f
+kel> 
+/math/logic/<: not an atomic pair
+<<5>,3>
+ | | |EXIT>  ? : /math/logic/<
+ | |EXIT>  ? : EACH /math/logic/< END
+ |EXIT>  ? : /sys/trans|EACH .. END|INSERT .. END
+EXIT>  ? : $T/u/cmp
+?
+kel> <5,2,4>
+kel> <5,2,4>
+kel> 
+/math/arith/*: not a numeric pair
+<5,6,1>
+ | | |EXIT>  ? : /math/arith/*
+ | |EXIT>  ? : /math/arith/*|[..,..]|/math/arith/mod
+ |EXIT>  ? : EACH ..|..|.. END
+EXIT>  ? : $T/u/mm
+?
+kel> 
+/math/arith/*: not a numeric pair
+<5,x>
+ | | |EXIT>  ? : /math/arith/*
+ | |EXIT>  ? : /math/arith/*|[..,..]|/math/arith/mod
+ |EXIT>  ? : EACH ..|..|.. END
+EXIT>  ? : $T/u/mm
+?
+kel> <5,3>
+kel> yes
+kel> yes
+kel> no
+kel> 
+/math/logic/<: strings and numbers not comparable
+<1,a>
+ | |EXIT>  ? : /math/logic/<
+ |EXIT>  ? : IF /math/logic/< THEN #yes ELSE #no END
+EXIT>  ? : $T/u/lt
+?
+kel> 
+
+=== EACH of a selector or a constant over a list held twice leaves the other holder its list
+--- file u/%IMPORT
+FROM /sys IMPORT id;
+--- cwd u
+--- stdin
+show <<1,2>,<3,4>> : [EACH 2 END, id] ;
+show <<1,2>,<3>,<5,6>> : [EACH 2 END, id] ;
+show <<1,2>,<3,4>> : [EACH #k END, id] ;
+--- stdout
+kel> <<2,4>,<<1,2>,<3,4>>>
+kel> 2: index off right end
+<3>
+ | |EXIT>  ? : 2
+ |EXIT>  ? : EACH 2 END
+EXIT>  ? : [EACH .. END,/sys/id]
+?
+kel> <<k,k>,<<1,2>,<3,4>>>
+kel> 
+
+=== a length compared with a constant, counted only as far as the comparison needs
+--- file u/lc
+DEF lc AS [[length,#2] | <, [length,#2] | >=, [length,#0] | >, [length,#-1] | <=, [length,#3] | =];
+--- file u/%IMPORT
+FROM /sys IMPORT length;
+FROM /math/logic IMPORT <, >=, >, <=, =;
+--- cwd u
+--- stdin
+show <> : lc ;
+show <> : lc ;
+show <1> : lc ;
+show <1,2> : lc ;
+show <1,2,3> : lc ;
+show <1,2,3,4,5> : lc ;
+show 7 : lc ;
+--- stdout
+kel> <t,f,f,f,f>
+kel> <t,f,f,f,f>
+kel> <t,f,t,f,f>
+kel> <f,t,t,f,f>
+kel> <f,t,t,f,t>
+kel> <f,t,t,f,f>
+kel> 
+/sys/length: not a sequence
+7
+ | | | |EXIT>  ? : /sys/length
+ | | |EXIT>  ? : [/sys/length,#2]
+ | |EXIT>  ? : [..,..]|/math/logic/<
+ |EXIT>  ? : [..|..,..|..,..|..,..|..,..|..]
+EXIT>  ? : $T/u/lc
+?
+kel> 

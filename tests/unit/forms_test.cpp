@@ -44,9 +44,10 @@ TEST(FormsOutOfCells, EachStopsAtOnce) {
   InitTestWorld();
   struct Case {
     const char *object, *expr;
+    bool compiledToo = true;  // the compiled engine needs cells here as well
   } cases[] = {
       {"<1,2,3>", "[/sys/id, /sys/id]"},
-      {"<1,2,3>", "FILTER #t END"},
+      {"<1,2,3>", "FILTER #t END", false},
       {"<1,2,3,4,5,6>", "INSERT /sys/id END"},
       {"3", "/sys/iota"},
       {"<<1,2,3>,<4,5,6>>", "/sys/trans"},
@@ -54,6 +55,7 @@ TEST(FormsOutOfCells, EachStopsAtOnce) {
   };
   for (auto apply : {Apply, ApplyExpr}) {
     for (auto& c : cases) {
+      if (apply == ApplyExpr && !c.compiledToo) continue;
       ErrorFlag = 0;
       Val x;
       std::string out = ApplyStarved(c.object, c.expr, x, apply);
@@ -67,19 +69,82 @@ TEST(FormsOutOfCells, EachStopsAtOnce) {
   }
 }
 
+// The compiled FILTER keeps the cells of a list it alone holds, so it needs
+// none even when none can be had.
+TEST(FormsOutOfCells, CompiledFilterKeepsPrivateCells) {
+  InitTestWorld();
+  ErrorFlag = 0;
+  Val x;
+  std::string out = ApplyStarved("<1,<2>,3,<4>,5>", "FILTER /math/logic/atom END", x, ApplyExpr);
+  EXPECT_EQ(ErrorFlag, 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(CaptureStdout([&] { PrintObject(x); }), "<1,3,5>");
+  RepTag(x, BOTTOM);
+
+  // The same list held twice, from its second cell on: the compiled FILTER
+  // keeps the first cell in place and copies what it keeps of the rest.
+  x = Read("<1,<2>,3,<4>,5>", false);
+  Val other;
+  other.Tag = LIST;
+  other.List = CopyLPtr(x.List->Next);
+  ListCell* first = x.List;
+  Val f = Read("FILTER /math/logic/atom END", true);
+  ApplyExpr(x, f);
+  EXPECT_EQ(ErrorFlag, 0);
+  EXPECT_EQ(x.List, first);
+  EXPECT_EQ(CaptureStdout([&] { PrintObject(x); }), "<1,3,5>");
+  EXPECT_EQ(CaptureStdout([&] { PrintObject(other); }), "<<2>,3,<4>,5>");
+  RepTag(x, BOTTOM);
+  RepTag(other, BOTTOM);
+  RepTag(f, BOTTOM);
+  ErrorFlag = 0;
+}
+
+// Compiled, EACH of a selector over pairs held once keeps the cells of the
+// elements picked as the spine; a pair held elsewhere too is left whole.
+TEST(Forms, CompiledEachSelectorKeepsTheCellsPicked) {
+  InitTestWorld();
+  ErrorFlag = 0;
+  int64_t inUse = ListCellsInUse();
+  Val x = Read("<<1,2>,<3,<4>>,<5,6>>", false);
+  ListCell* two = x.List->Val.List->Next;
+  ListCell* held = CopyLPtr(x.List->Next->Next->Val.List);
+  Val f = Read("EACH 2 END", true);
+  ApplyExpr(x, f);
+  EXPECT_EQ(x.List, two);
+  EXPECT_EQ(CaptureStdout([&] { PrintObject(x); }), "<2,<4>,6>");
+  EXPECT_EQ(ListLength(held), 2);
+  EXPECT_EQ(held->Next->Val.Int, 6);
+  RepTag(x, BOTTOM);
+  DelLPtr(held);
+  RepTag(f, BOTTOM);
+  EXPECT_EQ(ListCellsInUse(), inUse);
+}
+
 // A predicate that answers with no boolean part way through: FILTER gives
 // back the cells of what it had kept so far.
+// Compiled, the list is private up to its shared tail in the second case,
+// so both the cells kept in place and the copies go back.
 TEST(Forms, FilterReleasesWhatItKeptWhenThePredicateFails) {
   InitTestWorld();
-  ListCell* warm = nullptr;  // enough free cells that no page is made below
-  NewCells(&warm, 64);
-  DelLPtr(warm);
-  int64_t before = FreeListCount();
-  Val x = Read("<t,t,t,5,t>", false);
-  Val f = Read("FILTER /sys/id END", true);
-  std::string out = CaptureStdout([&] { Apply(x, f); });
-  EXPECT_EQ(x.Tag, BOTTOM);
-  EXPECT_NE(out.find("non-boolean predicate\n5\n"), std::string::npos) << out;
-  RepTag(f, BOTTOM);
-  EXPECT_EQ(FreeListCount(), before);
+  for (auto apply : {Apply, ApplyExpr}) {
+    for (bool sharedTail : {false, true}) {
+      ListCell* warm = nullptr;  // enough free cells that no page is made below
+      NewCells(&warm, 64);
+      DelLPtr(warm);
+      int64_t before = FreeListCount();
+      Val x = Read("<f,t,t,t,5,t>", false);
+      ListCell* tail = sharedTail ? CopyLPtr(x.List->Next->Next) : nullptr;
+      Val f = Read("FILTER /sys/id END", true);
+      std::string out = CaptureStdout([&] { apply(x, f); });
+      EXPECT_EQ(x.Tag, BOTTOM);
+      EXPECT_NE(out.find("non-boolean predicate\n5\n"), std::string::npos) << out;
+      if (tail) {
+        EXPECT_EQ(ListLength(tail), 4);
+      }
+      DelLPtr(tail);
+      RepTag(f, BOTTOM);
+      EXPECT_EQ(FreeListCount(), before);
+    }
+  }
 }
