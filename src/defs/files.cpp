@@ -169,7 +169,7 @@ const char* ChDir(const char* path) {
   return slash + 1;
 }
 
-FILE* OpenInDir(const char* path, const char* mode) {
+FILE* OpenInDir(const char* path) {
   const char* name = ChDir(path);
   if (!name) return nullptr;
   // Non-blocking, so that opening a FIFO returns at once; only a regular
@@ -181,7 +181,7 @@ FILE* OpenInDir(const char* path, const char* mode) {
     close(fd);
     return nullptr;
   }
-  FILE* file = InjectFault(HostAlloc) ? nullptr : fdopen(fd, mode);
+  FILE* file = InjectFault(HostAlloc) ? nullptr : fdopen(fd, "r");
   if (!file) {
     close(fd);
     HostMemoryError();
@@ -236,7 +236,7 @@ void LoadDef(const Val& f) {
   if (f.Tag != NODE || !IsFunc(f.NodePtr)) return;
   Node* fn = f.NodePtr;
   for (;;) {
-    FILE* file = OpenInDir(path, "r");
+    FILE* file = OpenInDir(path);
     if (!file) return;
     if (ParseDefFile(file, fn)) return;
     // Memory that ran out says nothing about the file: no editing offered.
@@ -250,7 +250,7 @@ void ReadImports(Node* dir) {
   char* end = NodeFilePath(dir, path);
   if (!end || size_t(end - path) + 8 > MaxFilePath) return;
   strcpy(end, "/%IMPORT");
-  FILE* file = OpenInDir(path, "r");
+  FILE* file = OpenInDir(path);
   if (!file) return;
   InStream s;
   OpenStream(s, dir, file);

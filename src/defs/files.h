@@ -28,7 +28,7 @@ char* FunFilePath(const Val& f, PathBuf& path);
 const char* ChDir(const char* path);
 // Opens a regular file for reading without ever blocking on the opening
 // (a FIFO or a device is refused, like a directory); null otherwise.
-FILE* OpenInDir(const char* path, const char* mode);
+FILE* OpenInDir(const char* path);
 void LoadDef(const Val& f);
 void ReadImports(Node* dir);
 void ExecEdit(const char* path);

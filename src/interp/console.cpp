@@ -190,8 +190,6 @@ FILE* OpenConsole() {
   return OpenLineEditor();
 }
 
-bool EditingLines() { return Editing; }
-
 namespace {
 bool EditorTakesPrompt(const char* prompt) {
   if (!Editing) return false;
@@ -204,8 +202,6 @@ bool EditorTakesPrompt(const char* prompt) {
 #else  // built without a line editor: the console is standard input
 
 FILE* OpenConsole() { return stdin; }
-
-bool EditingLines() { return false; }
 
 namespace {
 bool EditorTakesPrompt(const char*) { return false; }

@@ -15,9 +15,6 @@ extern bool Unattended;
 // terminal (when built with one), standard input otherwise.
 FILE* OpenConsole();
 
-// True when commands are read through the line editor.
-bool EditingLines();
-
 // Shows the prompt of a new command: handed to the line editor, printed
 // and flushed on plain input, left out in batch runs.
 void CommandPrompt(const char* prompt);

@@ -25,6 +25,12 @@ bool AddWord(WordList& w, const char* start, size_t len) {
   w.Word[w.Count] = nullptr;
   return true;
 }
+
+int Failed(const char* program, const char* why) {
+  CountReport();
+  fprintf(stderr, "%s: %s\n", program, why);
+  return -1;
+}
 }  // namespace
 
 bool SplitWords(const char* text, WordList& w) {
@@ -39,14 +45,6 @@ bool SplitWords(const char* text, WordList& w) {
   }
   return true;
 }
-
-namespace {
-int Failed(const char* program, const char* why) {
-  CountReport();
-  fprintf(stderr, "%s: %s\n", program, why);
-  return -1;
-}
-}  // namespace
 
 int ExecFile(const char* command, const char* const* args, int n) {
   fflush(stdout);
