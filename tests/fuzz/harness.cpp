@@ -144,8 +144,10 @@ void DropDefinitions(Node* dir) {
     if (c->Type == NodeDir) {
       DropDefinitions(c);
     } else if (c->Type == NodeFunc) {
-      c->Flags &= uint8_t(~TraceBit);
-      if (c->Def.Tag != CODE) RepTag(c->Def, BOTTOM);
+      // Through the tree's own setters: the count of traced functions and
+      // the compiled form go with the mark and the definition.
+      SetTrace(c, false);
+      if (c->Def.Tag != CODE) SetDef(c, Val());
     }
   }
 }
@@ -173,7 +175,7 @@ void ForgetNewNodes(Node* dir) {
   for (Node* c = dir->Children; c; c = c->Next) {
     if (c->Type == NodeDir) ForgetNewNodes(c);
     if (Baseline().count(c)) continue;
-    if (c->Type == NodeFunc) RepTag(c->Def, BOTTOM);
+    if (c->Type == NodeFunc) SetDef(c, Val());
     c->Type = NodeImport;
     any = true;
   }

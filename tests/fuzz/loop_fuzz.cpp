@@ -4,14 +4,14 @@
 
 #include "harness.h"
 #include "interp/commands.h"
+#include "syntax/stream.h"
 
 namespace {
 void RunCommands(const uint8_t* data, size_t size) {
   DataStream in(data, size, nullptr);
-  FILE* saved = stdin;
-  stdin = in.File;
+  CommandInput = in.File;
   CommandLoop();
-  stdin = saved;
+  CommandInput = stdin;
 }
 }  // namespace
 
