@@ -137,15 +137,6 @@ inline void Rot3(T* a, T* b, T* c) {
   *b = *c;
   *c = t;
 }
-template <typename T>
-inline void Rot5(T* a, T* b, T* c, T* d, T* e) {
-  T t = *a;
-  *a = *b;
-  *b = *c;
-  *c = *d;
-  *d = *e;
-  *e = t;
-}
 
 // Counts for tests: free cells ready to be handed out (on FreeList or fresh),
 // pages made so far, and cells handed out and not yet released.
