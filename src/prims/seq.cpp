@@ -170,14 +170,8 @@ namespace {
 // Passes over the next cell of src, which is not handed out: a cell of the
 // source's own goes to the end of the chain at *tail, the rest stays.
 void SkipSourceCell(CellSource& src, ListCell**& tail) {
-  ListCell* c = src.At;
-  if (src.Own && c->Refs == 1) {
-    src.Held = src.At = c->Next;
-    c->Next = nullptr;
-    return Append(tail, c);
-  }
-  src.Own = false;
-  src.At = c->Next;
+  if (ListCell* c = OwnSourceCell(src)) return Append(tail, c);
+  src.At = src.At->Next;
 }
 
 // The cells distl needs for the elements kept of a sequence whose cells are

@@ -173,7 +173,9 @@ inline ListCell* TakeCell() {
   return c;
 }
 
-inline ListCell* SourceCell(CellSource& src) {
+// The next cell unlinked and handed over while the list's own cells last;
+// null from its first shared cell on, which the caller then copies or skips.
+inline ListCell* OwnSourceCell(CellSource& src) {
   ListCell* c = src.At;
   if (src.Own && c->Refs == 1) {
     // The reference c held on the rest passes to the source.
@@ -182,10 +184,15 @@ inline ListCell* SourceCell(CellSource& src) {
     return c;
   }
   src.Own = false;
+  return nullptr;
+}
+
+inline ListCell* SourceCell(CellSource& src) {
+  if (ListCell* c = OwnSourceCell(src)) return c;
   ListCell* d = TakeCell();
   if (!d) return nullptr;
-  CopyObject(d->Val, c->Val);
-  src.At = c->Next;
+  CopyObject(d->Val, src.At->Val);
+  src.At = src.At->Next;
   return d;
 }
 
