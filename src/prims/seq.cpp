@@ -170,14 +170,8 @@ namespace {
 // Passes over the next cell of src, which is not handed out: a cell of the
 // source's own goes to the end of the chain at *tail, the rest stays.
 void SkipSourceCell(CellSource& src, ListCell**& tail) {
-  ListCell* c = src.At;
-  if (src.Own && c->Refs == 1) {
-    src.Held = src.At = c->Next;
-    c->Next = nullptr;
-    return Append(tail, c);
-  }
-  src.Own = false;
-  src.At = c->Next;
+  if (ListCell* c = OwnSourceCell(src)) return Append(tail, c);
+  src.At = src.At->Next;
 }
 
 // The cells distl needs for the elements kept of a sequence whose cells are
@@ -270,9 +264,10 @@ void PrimDistr(Val& arg, int16_t) {
 }
 
 namespace {
-// CheckRectangular, also counting in copies the row cells that trans must
-// copy: those from a row's first shared cell on, and every cell of the rows
-// from the first shared outer cell on.
+// Null when v is a non-empty sequence of sequences of one length (m is set
+// to it); otherwise the message for the first fault. Also counts in copies
+// the row cells that trans must copy: those from a row's first shared cell
+// on, and every cell of the rows from the first shared outer cell on.
 const char* CheckRows(const Val& v, int32_t& m, int64_t& copies) {
   if (v.Tag != LIST) return "argument not a sequence.";
   if (!v.List) return "argument is empty sequence.";
@@ -289,11 +284,6 @@ const char* CheckRows(const Val& v, int32_t& m, int64_t& copies) {
   return nullptr;
 }
 }  // namespace
-
-const char* CheckRectangular(const Val& v, int32_t& m) {
-  int64_t copies = 0;
-  return CheckRows(v, m, copies);
-}
 
 void PrimTrans(Val& arg, int16_t) {
   int32_t m = 0;

@@ -28,8 +28,4 @@ void PrimTrans(Val& arg, int16_t param);
 // cannot be had; then distl itself must run, to report it.
 bool DistlKept(Val& arg, const uint8_t* keep, int32_t n, int32_t own);
 
-// Null when v is a non-empty sequence of sequences of one length (m is set
-// to it); otherwise the message for the first fault.
-const char* CheckRectangular(const Val& v, int32_t& m);
-
 void InitSeq();

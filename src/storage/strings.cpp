@@ -13,7 +13,6 @@ StrCell* StrFreeList = nullptr;
 
 CellPool StrPool{.CellBytes = sizeof(StrCell), .PageCells = StrPageCells};
 
-
 // Moves a reading cursor to the start of the next cell.
 void StepCell(StrCursor& cur) {
   cur.Cell = cur.Cell->Next;

@@ -137,15 +137,6 @@ inline void Rot3(T* a, T* b, T* c) {
   *b = *c;
   *c = t;
 }
-template <typename T>
-inline void Rot5(T* a, T* b, T* c, T* d, T* e) {
-  T t = *a;
-  *a = *b;
-  *b = *c;
-  *c = *d;
-  *d = *e;
-  *e = t;
-}
 
 // Counts for tests: free cells ready to be handed out (on FreeList or fresh),
 // pages made so far, and cells handed out and not yet released.
@@ -182,7 +173,9 @@ inline ListCell* TakeCell() {
   return c;
 }
 
-inline ListCell* SourceCell(CellSource& src) {
+// The next cell unlinked and handed over while the list's own cells last;
+// null from its first shared cell on, which the caller then copies or skips.
+inline ListCell* OwnSourceCell(CellSource& src) {
   ListCell* c = src.At;
   if (src.Own && c->Refs == 1) {
     // The reference c held on the rest passes to the source.
@@ -191,10 +184,15 @@ inline ListCell* SourceCell(CellSource& src) {
     return c;
   }
   src.Own = false;
+  return nullptr;
+}
+
+inline ListCell* SourceCell(CellSource& src) {
+  if (ListCell* c = OwnSourceCell(src)) return c;
   ListCell* d = TakeCell();
   if (!d) return nullptr;
-  CopyObject(d->Val, c->Val);
-  src.At = c->Next;
+  CopyObject(d->Val, src.At->Val);
+  src.At = src.At->Next;
   return d;
 }
 
