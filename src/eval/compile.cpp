@@ -1141,10 +1141,9 @@ KEL_INLINE bool RunPure(const CNode* c, Val& x) {
   return true;
 }
 
-// The nodes whose runs write all their own EXIT> lines.
-KEL_COLD void RunWriting(CNode* c, Val& x) {
-  if (c->K == KPairOp) RunPairOp(c, x);
-  else if (c->K == KDistlFilter) RunDistlFilter(c, x);
+// A fused node; its runs write all their own EXIT> lines.
+KEL_COLD void RunFused(CNode* c, Val& x) {
+  if (c->K == KDistlFilter) RunDistlFilter(c, x);
   else if (c->K == KTransFold) RunTransFold(c, x);
   else RunSteps(c, x);
 }
@@ -1224,10 +1223,13 @@ void Run(CNode* c, Val& x) {
       case KInsertOp: written = RunInsertOp(c, x); break;
       case KWhile: RunWhile(c, x); break;
       case KPairOp:
+        RunPairOp(c, x);
+        written = true;
+        break;
       case KDistlFilter:
       case KTransFold:
       case KMapFold:
-        RunWriting(c, x);
+        RunFused(c, x);
         written = true;
         break;
     }
