@@ -1141,6 +1141,13 @@ KEL_INLINE bool RunPure(const CNode* c, Val& x) {
   return true;
 }
 
+// A fused node; its runs write all their own EXIT> lines.
+KEL_COLD void RunFused(CNode* c, Val& x) {
+  if (c->K == KDistlFilter) RunDistlFilter(c, x);
+  else if (c->K == KTransFold) RunTransFold(c, x);
+  else RunSteps(c, x);
+}
+
 // A path the walker has bound by now becomes the call of its node, and the
 // definition holding it is compiled again at its next application.
 KEL_COLD bool Rebind(CNode* c) {
@@ -1220,15 +1227,9 @@ void Run(CNode* c, Val& x) {
         written = true;
         break;
       case KDistlFilter:
-        RunDistlFilter(c, x);
-        written = true;
-        break;
       case KTransFold:
-        RunTransFold(c, x);
-        written = true;
-        break;
       case KMapFold:
-        RunSteps(c, x);
+        RunFused(c, x);
         written = true;
         break;
     }
@@ -1259,7 +1260,3 @@ void ApplyExpr(Val& x, Val& f) {
   FreeChain(d);
 }
 
-bool CompileDef(Node* n) {
-  if (!IsFunc(n) || n->Def.Tag == BOTTOM || n->Def.Tag == CODE) return false;
-  return CompiledFor(n) != nullptr;
-}

@@ -71,7 +71,3 @@ void ApplyDef(Node* n, Val& x);
 // Applies the function expression f to x as Apply does, compiling it for
 // this one application (show and apply).
 void ApplyExpr(Val& x, Val& f);
-
-// For tests: compiles n's definition now; true when it holds a compiled
-// form afterwards.
-bool CompileDef(Node* n);

@@ -72,6 +72,9 @@ void PrimIncrement(Val& arg, int16_t k) {
   PrimError("not a number", arg);
 }
 
+namespace {
+// The float path; false for a zero divisor of % mod div, or a parameter
+// outside 0 to 8.
 bool PairArithFloat(double x, double y, int16_t param, double& r) {
   if ((param == 3 || param == 4 || param == 5) && y == 0.0) return false;
   switch (param) {
@@ -88,6 +91,7 @@ bool PairArithFloat(double x, double y, int16_t param, double& r) {
   }
   return true;
 }
+}  // namespace
 
 bool PairArith(const Val& a, const Val& b, int16_t param, Val& r) {
   if (a.Tag == INT && b.Tag == INT) {

@@ -43,10 +43,6 @@ inline bool PairArithInt(int32_t x, int32_t y, int16_t param, int32_t& r) {
   return wide == r;
 }
 
-// The float path; false for a zero divisor of % mod div, or a parameter
-// outside 0 to 8.
-bool PairArithFloat(double x, double y, int16_t param, double& r);
-
 // A pair operation on two values: false when either is no number or the
 // float path refuses, the cases the handler reports.
 bool PairArith(const Val& a, const Val& b, int16_t param, Val& r);
