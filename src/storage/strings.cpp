@@ -26,8 +26,10 @@ void StepCell(StrCursor& cur) {
 StrCell* CharSpare[256];
 
 // The end of a string under construction: its terminator, or the release
-// of what was built when cells ran out.
-StrCell* FinishString(StrCursor& out, StrCell* s, bool ok) {
+// of what was built when cells ran out. The string is read from the
+// cursor's slot, which holds its first cell once one is written.
+StrCell* FinishString(StrCursor& out, bool ok) {
+  StrCell* s = *out.Slot;
   if (!ok) {
     DelSPtr(s);
     return nullptr;
@@ -93,7 +95,7 @@ StrCell* MakeStringBytes(const char* bytes, int64_t n) {
   StrCell* s = nullptr;
   StrCursor out;
   StrOpen(out, &s);
-  return FinishString(out, s, StrPutBytes(out, bytes, n));
+  return FinishString(out, StrPutBytes(out, bytes, n));
 }
 
 StrCell* MakeString(const char* s) { return MakeStringBytes(s, int64_t(strlen(s))); }
@@ -102,7 +104,7 @@ StrCell* CopyString(StrCell* p) {
   StrCell* copy = nullptr;
   StrCursor out;
   StrOpen(out, &copy);
-  return FinishString(out, copy, StrPutString(out, p));
+  return FinishString(out, StrPutString(out, p));
 }
 
 StrCell* SpareCharString(unsigned char c) {

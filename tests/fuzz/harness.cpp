@@ -198,6 +198,13 @@ void InitWorld() {
   Init();
   strcpy(EditorPath, "/bin/true");
   strcpy(DirProgram, "/bin/true");
+  // Every input runs in the scratch directory: names typed resolve there,
+  // definition and import files are read from there. Anywhere else (the
+  // root when the start directory was not mapped) nothing would be tested.
+  if (CurrentDir == RootNode || !CurrentDir) {
+    fprintf(stderr, "fuzz harness: the interpreter did not start in %s\n", Scratch.c_str());
+    abort();
+  }
   ScratchNode = CurrentDir;
   RecordBaseline(RootNode);
 }
