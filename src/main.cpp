@@ -1,8 +1,9 @@
 // The interpreter's entry: answers --help, --version and bad options at
-// once, and otherwise runs the program on a stack large enough for deep
+// once, refuses a start directory it cannot name, and otherwise runs the program on a stack large enough for deep
 // recursion of user functions.
 #include <cstddef>
 
+#include "defs/files.h"
 #include "interp/cmdline.h"
 #include "interp/stack.h"
 
@@ -23,5 +24,8 @@ int Run() { return RunCmdLine(Options); }
 int main(int argc, char** argv) {
   Options = ParseCmdLine(argc, argv);
   if (int status = AnswerCmdLine(Options); status >= 0) return status;
+  // Before the banner and before anything runs: a start directory that
+  // cannot be named would be replaced by another.
+  if (!StartDirNamed()) return 2;
   return RunOnBigStack(Run, StackBytes);
 }

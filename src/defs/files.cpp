@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,8 +78,22 @@ void ChDirToCurrent() {
   if (chdir(path[0] ? path : "/") != 0) return;
 }
 
-void GetCwd(PathBuf& cwd) {
-  if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
+bool GetCwd(PathBuf& cwd) {
+  if (getcwd(cwd, sizeof cwd)) return true;
+  cwd[0] = 0;
+  return false;
+}
+
+bool StartDirNamed() {
+  PathBuf cwd;
+  if (GetCwd(cwd)) return true;
+  int err = errno;
+  if (err == ERANGE || err == ENAMETOOLONG)
+    fprintf(stderr, "kel: the working directory cannot be named: its path is longer than %zu characters\n",
+            MaxFilePath);
+  else
+    fprintf(stderr, "kel: the working directory cannot be named: %s\n", strerror(err));
+  return false;
 }
 
 void GetEnvSetting(const char* var, char (&setting)[65]) {
@@ -108,12 +123,12 @@ bool OnPath(const char* program) {
 }
 }  // namespace
 
-void InitFile(const char* cwd) {
+bool InitFile(const char* cwd) {
   if (OnPath("editor")) strcpy(EditorPath, "editor");
   GetEnvSetting("EDITOR", EditorPath);
   GetEnvSetting("KELDIR", DirProgram);
   CurrentDir = RootNode;
-  if (!*cwd) return;
+  if (!*cwd) return false;
   // The host path is mapped to the tree name by name, so that names holding
   // blanks, commas or brackets are kept whole.
   ListCell* path = nullptr;
@@ -133,9 +148,14 @@ void InitFile(const char* cwd) {
     p += len;
     if (*p) p++;
   }
-  if (!ErrorFlag)
-    if (Node* n = WalkPath(path, NodeDir); n && n->Type == NodeDir) CurrentDir = n;
+  Node* dir = ErrorFlag ? nullptr : WalkPath(path, NodeDir);
   DelLPtr(path);
+  // A start directory that is not a directory of the tree (cells ran out,
+  // or a name on its path is a function's) leaves no directory to work in:
+  // the root in its place would be acted on instead.
+  if (!dir || dir->Type != NodeDir) return false;
+  CurrentDir = dir;
+  return true;
 }
 
 char* FunFilePath(const Val& f, PathBuf& path) {

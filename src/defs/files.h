@@ -33,9 +33,15 @@ void LoadDef(const Val& f);
 void ReadImports(Node* dir);
 void ExecEdit(const char* path);
 void GetEnvSetting(const char* var, char (&setting)[65]);
-// The working directory, or an empty text when it cannot be had.
-void GetCwd(PathBuf& cwd);
-void InitFile(const char* cwd);
+// The working directory; false, with an empty text, when it cannot be had.
+bool GetCwd(PathBuf& cwd);
+// True when the working directory can be named; otherwise says so on the
+// error stream. Nothing may run in a directory the interpreter cannot name:
+// it would take another one (the root) for it.
+bool StartDirNamed();
+// Sets the program paths from the environment and CurrentDir from the start
+// directory cwd; false when cwd cannot be taken into the function tree.
+bool InitFile(const char* cwd);
 
 // Empties the remembered directory (before every command).
 void ForgetDirCache();

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "defs/files.h"
 #include "eval/applydef.h"
 #include "eval/compile.h"
@@ -25,12 +27,16 @@ void RegisterBuiltins() {
 
 bool Init() {
   PathBuf start;
-  GetCwd(start);
+  bool named = GetCwd(start);
   InitStrings();
   ReadImportsHook = ReadImports;
   InitNode();
   if (!RootNode || !SysDir || !ArithDir || !LogicDir) return false;
   RegisterBuiltins();
-  InitFile(start);
+  if (!named) return StartDirNamed();
+  if (!InitFile(start)) {
+    fprintf(stderr, "kel: the working directory %s has no place in the function tree\n", start);
+    return false;
+  }
   return true;
 }

@@ -108,6 +108,30 @@ TEST(Tree, BindPathRewritesTheValueInPlace) {
   RepTag(bad, BOTTOM);
 }
 
+TEST(Tree, StartDirectoryMustBeADirectoryOfTheTree) {
+  Tree t;
+  Node* saved = CurrentDir;
+  struct {
+    const char* Cwd;
+    bool Taken;
+    Node* Dir;
+  } cases[] = {
+      {"/", true, RootNode},
+      {"/math/arith", true, ArithDir},
+      // a function on the way, or at the end, is no directory to work in
+      {"/sys/id", false, nullptr},
+      {"/sys/id/below", false, nullptr},
+      {"", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(InitFile(c.Cwd), c.Taken) << c.Cwd;
+    if (c.Taken) {
+      EXPECT_EQ(CurrentDir, c.Dir) << c.Cwd;
+    }
+  }
+  CurrentDir = saved;
+}
+
 TEST(Tree, NodePathOfRootIsEmpty) {
   Tree t;
   EXPECT_EQ(NodePath(RootNode), nullptr);

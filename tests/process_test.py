@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""The interpreter as a process under hard conditions: a start directory it
+cannot name, memory that runs out, an interrupt in a deep recursion.
+
+usage: process_test.py KEL [TEST...]
+"""
+import os
+import resource
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def long_dir(base):
+    """A directory below base whose path is over 4096 characters, made
+    name by name with mkdirat; returns an open descriptor of it."""
+    fd = os.open(base, os.O_RDONLY | os.O_DIRECTORY)
+    for i in range(20):
+        name = f"{i:02d}" + "d" * 248
+        os.mkdir(name, dir_fd=fd)
+        sub = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+        os.close(fd)
+        fd = sub
+    return fd
+
+
+def remove_long_dir(base):
+    # Depth first through descriptors: the paths are too long to name.
+    def clear(fd):
+        for entry in os.listdir(fd):
+            st = os.stat(entry, dir_fd=fd, follow_symlinks=False)
+            if os.path.stat.S_ISDIR(st.st_mode):
+                sub = os.open(entry, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+                clear(sub)
+                os.close(sub)
+                os.rmdir(entry, dir_fd=fd)
+            else:
+                os.unlink(entry, dir_fd=fd)
+    fd = os.open(base, os.O_RDONLY | os.O_DIRECTORY)
+    clear(fd)
+    os.close(fd)
+    os.rmdir(base)
+
+
+def test_unnamable_start_dir(kel):
+    base = tempfile.mkdtemp(prefix="kellong")
+    try:
+        fd = long_dir(base)
+        probe = os.open("relprobe", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
+        os.close(probe)
+        env = dict(os.environ, EDITOR="/bin/true", KELDIR="/bin/true")
+        for args, stdin in [([], "rm relprobe\nshow 1 : /sys/id ;\n"),
+                            (["-e", "rm relprobe"], "")]:
+            proc = subprocess.run([kel] + args, input=stdin, capture_output=True, text=True,
+                                  timeout=60, env=env, preexec_fn=lambda: os.fchdir(fd),
+                                  pass_fds=(fd,))
+            what = f"kel {args}"
+            assert proc.returncode == 2, (what, proc.returncode, proc.stdout, proc.stderr)
+            assert proc.stdout == "", (what, "no banner, nothing run", proc.stdout)
+            assert "working directory cannot be named" in proc.stderr, (what, proc.stderr)
+            assert os.path.exists(f"/proc/self/fd/{fd}/relprobe"), (what, "relprobe was removed")
+        os.close(fd)
+    finally:
+        remove_long_dir(base)
+
+
+TESTS = [test_unnamable_start_dir]
+
+
+def main():
+    if len(sys.argv) < 2:
+        raise SystemExit(__doc__)
+    kel = os.path.abspath(sys.argv[1])
+    chosen = [t for t in TESTS if len(sys.argv) == 2 or t.__name__ in sys.argv[2:]]
+    failed = 0
+    for test in chosen:
+        try:
+            test(kel)
+            print(f"ok   {test.__name__}")
+        except Exception as e:
+            failed += 1
+            print(f"FAIL {test.__name__}: {e!r}")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
