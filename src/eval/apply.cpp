@@ -25,6 +25,10 @@ void TraceLine(Val& f, const Val& x, const char* label) {
   printf("\n");
 }
 
+void EndIfRanOut(Val& x) {
+  if (CellsRanOut()) RepTag(x, BOTTOM);
+}
+
 namespace {
 void Fail(Val& x, const Val& f, const char* msg) {
   DefError(f, msg);
@@ -55,6 +59,7 @@ void ApplyForm(Val& x, Val& f) {
     Fail(x, p, "primitive used as a form");
   }
   ApplyDepth--;
+  EndIfRanOut(x);
   if (TraceFlag || x.Tag == BOTTOM) TraceLine(f, x, "EXIT>  ");
 }
 
@@ -73,16 +78,19 @@ void ApplyNamed(Val& x, Val& f) {
   } else {
     if (n->Def.Tag == BOTTOM) LoadDef(f);
     if (n->Def.Tag != BOTTOM) ApplyDef(n, x);
-    else Fail(x, f, "no source definition");
+    // A file that could not be read for lack of cells says nothing about
+    // its definition.
+    else if (!CellsRanOut()) Fail(x, f, "no source definition");
   }
   ApplyDepth--;
+  EndIfRanOut(x);
   if (saved || TraceFlag || x.Tag == BOTTOM) TraceLine(f, x, "EXIT>  ");
   TraceFlag = saved;
 }
 }  // namespace
 
 void Apply(Val& x, Val& f) {
-  if (InterruptCount != 0) {
+  if (EvalStopped()) {
     RepTag(x, BOTTOM);
     return;
   }

@@ -10,5 +10,11 @@
 extern uint16_t TraceFlag;
 extern int16_t ApplyDepth;
 
+// After an interrupt or once cells have run out, Apply yields bottom at
+// once; an application under way when cells ran out ends with bottom
+// (EndIfRanOut) and writes its EXIT> line.
 void Apply(Val& x, Val& f);
 void TraceLine(Val& f, const Val& x, const char* label);
+// Makes x bottom when cells ran out during the command: a result built
+// meanwhile may lack parts.
+void EndIfRanOut(Val& x);

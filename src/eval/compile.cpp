@@ -1164,7 +1164,7 @@ void Run(CNode* c, Val& x) {
   bool written = false;
   for (;;) {
     StackProbe();
-    if (InterruptCount != 0 || x.Tag == BOTTOM) {
+    if (EvalStopped() || x.Tag == BOTTOM) {
       // A fused node's expression is only its first step's.
       if (IsFused(c->K)) RunSteps(c, x);
       else Walk(c, x);
@@ -1235,6 +1235,7 @@ void Run(CNode* c, Val& x) {
     }
     break;
   }
+  EndIfRanOut(x);
   if (x.Tag == BOTTOM) ExitChain(c, start, written, x);
 }
 

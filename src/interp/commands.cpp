@@ -30,6 +30,7 @@ void InstallOnInterrupt() {
 
 void ResetCommandState() {
   ErrorFlag = 0;
+  ExhaustedPools = 0;
   InterruptCount = 0;
   InstallOnInterrupt();
   BreakCheckOn();

@@ -13,6 +13,22 @@ uint16_t ErrorFlag = 0;
 volatile int16_t InterruptCount = 0;
 Node* CurrentFn = nullptr;
 unsigned ReportCount = 0;
+uint16_t ExhaustedPools = 0;
+
+void ReportExhausted(ErrorCode code) {
+  // A cleared ErrorFlag is a new start: what ran out before is forgotten.
+  if (ErrorFlag == 0) ExhaustedPools = 0;
+  ErrorFlag = code;
+  uint16_t bit = uint16_t(1u << code);
+  if (ExhaustedPools & bit) return;
+  ExhaustedPools |= bit;
+  switch (code) {
+    case ErrListCells: printf("NO MORE LIST CELLS LEFT\n"); break;
+    case ErrStrCells: printf("NO MORE STRING CELLS LEFT\n"); break;
+    case ErrNodeCells: printf("NO MORE NODE CELLS LEFT\n"); break;
+    default: printf("NO MORE MEMORY LEFT\n"); break;
+  }
+}
 
 void CountReport() { ReportCount++; }
 
@@ -24,7 +40,8 @@ const char* const ArgMessages[5] = {
     "argument is ?",
 };
 
-bool ShouldReport(const Val& v) { return v.Tag != BOTTOM && InterruptCount == 0; }
+// After cells ran out, a report would only be about parts left incomplete.
+bool ShouldReport(const Val& v) { return v.Tag != BOTTOM && !EvalStopped(); }
 
 void PrimError(const char* msg, Val& arg) {
   if (ShouldReport(arg)) {
@@ -62,10 +79,7 @@ void InternalError(const char* msg) {
   ErrorFlag = ErrInternal;
 }
 
-void HostMemoryError() {
-  ErrorFlag = ErrHostMemory;
-  printf("NO MORE MEMORY LEFT\n");
-}
+void HostMemoryError() { ReportExhausted(ErrHostMemory); }
 
 namespace {
 bool OutputLost = false;

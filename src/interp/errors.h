@@ -22,6 +22,22 @@ extern uint16_t ErrorFlag;
 extern volatile int16_t InterruptCount;
 extern Node* CurrentFn;
 
+// The pools (and host memory) that ran out during the command, a bit for
+// each ErrorCode; cleared with ErrorFlag before every command, and read only
+// while ErrorFlag is set.
+extern uint16_t ExhaustedPools;
+
+// A pool that could not supply a cell: sets ErrorFlag to its code and prints
+// its message, once for each pool in a command.
+void ReportExhausted(ErrorCode code);
+
+// Cells ran out during this command: whatever is under way ends with
+// bottom, since its parts may be incomplete.
+inline bool CellsRanOut() { return ErrorFlag != 0 && ExhaustedPools != 0; }
+
+// Evaluation goes no further: an interrupt, or cells that ran out.
+inline bool EvalStopped() { return InterruptCount != 0 || CellsRanOut(); }
+
 // The number of error reports printed since start-up: by the reporters
 // below, by the commands about their input, and by a program or file
 // operation that failed. A batch run ends with status 1 when it is nonzero.

@@ -4,6 +4,7 @@
 #include "defs/formprint.h"
 #include "defs/parser.h"
 #include "defs/paths.h"
+#include "eval/apply.h"
 #include "eval/compile.h"
 #include "interp/commands.h"
 #include "interp/errors.h"
@@ -43,6 +44,8 @@ void ShowCommand(InStream& s) {
     } else {
       s.Pos++;
       ApplyExpr(object, function);
+      // Never a value built while cells were running out.
+      EndIfRanOut(object);
       ShowObject(&object, 0);
     }
   }

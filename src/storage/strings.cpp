@@ -76,8 +76,7 @@ StrCell* NewStrCell() {
     StrFreeList = c->Next;
   } else {
     if (PoolFreeCells(StrPool) == 0 && !AllocStrPage()) {
-      ErrorFlag = ErrStrCells;
-      printf("NO MORE STRING CELLS LEFT\n");
+      ReportExhausted(ErrStrCells);
       return nullptr;
     }
     if (StrPool.Bump == StrPool.End) NextFreshRegion(StrPool);

@@ -50,8 +50,7 @@ ListCell* AllocListPage() { return reinterpret_cast<ListCell*>(AddPoolPage(ListP
 bool ReserveCells(int64_t n) {
   while (PoolFreeCells(ListPool) < n) {
     if (!AllocListPage()) {
-      ErrorFlag = ErrListCells;
-      printf("NO MORE LIST CELLS LEFT\n");
+      ReportExhausted(ErrListCells);
       return false;
     }
   }

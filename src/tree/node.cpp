@@ -107,8 +107,7 @@ void NewNode(Node** head) {
   if (!NodeFreeList) {
     NodeFreeList = AllocNodePage();
     if (!NodeFreeList) {
-      printf("NO MORE NODE CELLS LEFT\n");
-      ErrorFlag = ErrNodeCells;
+      ReportExhausted(ErrNodeCells);
       return;
     }
   }

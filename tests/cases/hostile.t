@@ -2,7 +2,7 @@
 # start-up and standard output that cannot be written. The process never
 # aborts, hangs or dies of a signal.
 
-=== under a small address-space limit the pools run out, and the next definition still loads
+=== under a small address-space limit the pools run out, the command ends with bottom, and the next definition still loads
 --- limit as 17000
 --- file r/f
 DEF f AS /math/arith/add1;
@@ -13,9 +13,42 @@ show 2 : f ;
 show 3 : f ;
 --- stdout
 kel> NO MORE LIST CELLS LEFT
-0
+ |EXIT>  ? : /sys/iota
+EXIT>  ? : /sys/iota|/sys/length
+?
 kel> 3
 kel> 4
+kel> 
+
+=== cells that run out part way: one message, the applications under way end with bottom, nothing built from the parts
+--- limit as 24576
+--- stdin
+show 200000 : /sys/iota | EACH [/sys/id,/sys/id] END | /sys/length ;
+show 3 : /sys/iota | /sys/length ;
+--- stdout
+kel> NO MORE LIST CELLS LEFT
+ | |EXIT>  ? : [/sys/id,/sys/id]
+ |EXIT>  ? : EACH [..,..] END
+EXIT>  ? : /sys/iota|EACH .. END|/sys/length
+?
+kel> 3
+kel> 
+
+=== a definition too large for the pools is no missing definition, and is not offered for editing
+--- limit as 24576
+--- file-py r/big
+"DEF big AS #<" + ",".join(["1"] * 1000000) + ">;\n"
+--- file r/f
+DEF f AS /math/arith/add1;
+--- cwd r
+--- stdin
+show 1 : big ;
+show 2 : f ;
+--- stdout
+kel> NO MORE LIST CELLS LEFT
+EXIT>  ? : $T/r/big
+?
+kel> 3
 kel> 
 
 === a definition met after the pools ran out is not offered for editing
@@ -28,9 +61,8 @@ show 100000000 : /sys/iota | f ;
 show 2 : f ;
 --- stdout
 kel> NO MORE LIST CELLS LEFT
-$T/r/f: no source definition
- |EXIT>  ? : $T/r/f
-EXIT>  ? : /sys/iota|$T/r/f
+ |EXIT>  ? : /sys/iota
+EXIT>  ? : /sys/iota|$T/r/"f"
 ?
 kel> 3
 kel> 

@@ -240,6 +240,38 @@ TEST(ListCells, ExhaustionIsReportedAndTheProcessGoesOn) {
   DelLPtr(l);
 }
 
+TEST(ListCells, ExhaustionIsReportedOncePerPoolAndSilencesLaterReports) {
+  ErrorFlag = 0;
+  DrainFreeList();
+  std::vector<StrCell*> held;
+  while (StrFreeListCount() > 0) held.push_back(NewStrCell());
+  SetPoolCeiling(PoolBytesUsed());
+  ListCell* l = nullptr;
+  Val arg;
+  MakeInt(arg, 7);
+  auto runOut = [&] {
+    NewCells(&l, 10);
+    NewCells(&l, 10);
+    EXPECT_EQ(MakeString("a string of two cells"), nullptr);
+    EXPECT_EQ(MakeString("and another"), nullptr);
+    NewCells(&l, 1);
+    // a report now would be about parts left incomplete
+    PrimError("not a sequence", arg);
+  };
+  EXPECT_EQ(CaptureStdout(runOut), "NO MORE LIST CELLS LEFT\nNO MORE STRING CELLS LEFT\n");
+  EXPECT_EQ(l, nullptr);
+  EXPECT_EQ(arg.Tag, BOTTOM);
+  EXPECT_TRUE(CellsRanOut());
+  // The next command starts clean: the pools report again.
+  ErrorFlag = 0;
+  EXPECT_FALSE(CellsRanOut());
+  MakeInt(arg, 7);
+  EXPECT_EQ(CaptureStdout(runOut), "NO MORE LIST CELLS LEFT\nNO MORE STRING CELLS LEFT\n");
+  SetPoolCeiling(-1);
+  ErrorFlag = 0;
+  for (StrCell* h : held) DelSPtr(h);
+}
+
 TEST(Strings, CellLayout) {
   ErrorFlag = 0;
   EXPECT_EQ(MakeString(""), nullptr);
