@@ -66,7 +66,42 @@ def test_unnamable_start_dir(kel):
         remove_long_dir(base)
 
 
-TESTS = [test_unnamable_start_dir]
+def test_interrupt_deep_in_a_recursion(kel):
+    # Three hundred thousand levels, then a loop at the bottom that waits for
+    # the interrupt: the levels are far too many for a line each.
+    d = tempfile.mkdtemp(prefix="keldeep")
+    try:
+        with open(os.path.join(d, "deep"), "w") as f:
+            f.write("DEF deep AS IF [/sys/id, #0] | /math/logic/= THEN WHILE #t DO /sys/id END"
+                    " ELSE /math/arith/sub1 | deep | /math/arith/add1 END;\n")
+        for engine in ("0", "1"):
+            env = dict(os.environ, KEL_WALKER=engine)
+            proc = subprocess.Popen([kel], stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=d,
+                                    env=env)
+            proc.stdin.write(b"show 300000 : deep ;\n")
+            proc.stdin.flush()
+            time.sleep(2)
+            proc.send_signal(signal.SIGINT)
+            proc.stdin.write(b"show 2 : /math/arith/add1 ;\n")
+            proc.stdin.close()
+            out = proc.stdout.read().decode()
+            proc.wait(timeout=60)
+            lines = out.split("\n")
+            exits = [l for l in lines if "EXIT>  ? : " in l]
+            assert len(exits) == 20, (engine, len(exits), len(out))
+            # Wherever the interrupt came (at the bottom: 900003 applications
+            # under way), one line counts all but the first 20.
+            summary = [l for l in lines if l.endswith(" more applications abandoned")]
+            assert len(summary) == 1 and summary[0].startswith("... "), (engine, summary)
+            assert 0 < int(summary[0].split()[1]) <= 899983, (engine, summary)
+            assert out.endswith("more applications abandoned\n?\nkel> 3\nkel> "), (engine, out[-200:])
+    finally:
+        for name in os.listdir(d):
+            os.unlink(os.path.join(d, name))
+        os.rmdir(d)
+
+
+TESTS = [test_unnamable_start_dir, test_interrupt_deep_in_a_recursion]
 
 
 def main():

@@ -13,8 +13,17 @@
 uint16_t TraceFlag = 0;
 int16_t ApplyDepth = 0;
 
+namespace {
+// After an interrupt, the lines of the applications it abandons: the first
+// few are written, the rest only counted, so that a deep recursion ends at
+// once instead of writing a line for every level on its way out.
+constexpr int64_t LinesAfterInterrupt = 20;
+int64_t AbandonedLines = 0;
+}  // namespace
+
 void TraceLine(Val& f, const Val& x, const char* label) {
   if (InterruptCount >= 2) return;
+  if (InterruptCount == 1 && ++AbandonedLines > LinesAfterInterrupt) return;
   int n = ApplyDepth;
   for (; n >= 20; n -= 20) printf(".");
   for (; n > 0; n--) printf(" |");
@@ -23,6 +32,12 @@ void TraceLine(Val& f, const Val& x, const char* label) {
   printf(" : ");
   PrintExpr(&f, PrintDepth);
   printf("\n");
+}
+
+void EndAbandonedLines() {
+  int64_t more = AbandonedLines - LinesAfterInterrupt;
+  AbandonedLines = 0;
+  if (more > 0 && InterruptCount < 2) printf("... %lld more applications abandoned\n", (long long)more);
 }
 
 void EndIfRanOut(Val& x) {

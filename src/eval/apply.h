@@ -15,6 +15,11 @@ extern int16_t ApplyDepth;
 // (EndIfRanOut) and writes its EXIT> line.
 void Apply(Val& x, Val& f);
 void TraceLine(Val& f, const Val& x, const char* label);
+// Once an interrupt has come, TraceLine writes only the first 20 lines and
+// counts the rest; this writes how many were left out (unless a second
+// interrupt asked for silence) and starts the count again. Called when a
+// command's evaluation is over.
+void EndAbandonedLines();
 // Makes x bottom when cells ran out during the command: a result built
 // meanwhile may lack parts.
 void EndIfRanOut(Val& x);

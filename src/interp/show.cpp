@@ -44,6 +44,7 @@ void ShowCommand(InStream& s) {
     } else {
       s.Pos++;
       ApplyExpr(object, function);
+      EndAbandonedLines();
       // Never a value built while cells were running out.
       EndIfRanOut(object);
       ShowObject(&object, 0);

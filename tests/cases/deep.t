@@ -51,3 +51,15 @@ show 1000000 : /sys/iota | len ;
 --- stdout
 kel> 1000000
 kel> 
+
+=== an interrupt deep in a recursion writes the first twenty EXIT> lines and the count of the rest
+--- file u/deep
+DEF deep AS IF [/sys/id, #0] | /math/logic/= THEN WHILE #t DO /sys/id END ELSE /math/arith/sub1 | deep | /math/arith/add1 END;
+--- cwd u
+--- stdin
+show 10000 : deep ;
+--- interrupt 1 after kel> 
+--- stdin
+show 2 : /math/arith/add1 ;
+--- stdout-py
+"kel> " + "".join("." * (d // 20) + " |" * (d % 20) + "EXIT>  ? : " + ("WHILE #t DO /sys/id END" if d == 30002 else ["IF ..|.. THEN WHILE .. DO .. END ELSE ..|..|.. END", T + "/u/deep", "/math/arith/sub1|" + T + "/u/deep|/math/arith/\"add1\""][(30001 - d) % 3]) + "\n" for d in range(30002, 29982, -1)) + "... 29983 more applications abandoned\n?\nkel> 3\nkel> "
