@@ -10,6 +10,7 @@
 #include "prims/arith.h"
 #include "prims/logic.h"
 #include "prims/seq.h"
+#include "storage/ceiling.h"
 #include "tree/forms.h"
 #include "tree/node.h"
 
@@ -344,7 +345,7 @@ CompiledDef* Compile(Val* f) {
   Builder count;
   Build(count, f, 0, nullptr);
   size_t bytes = sizeof(CompiledDef) + size_t(count.Count) * sizeof(CNode);
-  void* block = bytes <= CompiledBlockLimit ? std::malloc(bytes) : nullptr;
+  void* block = bytes <= CompiledBlockLimit ? AllocHostBlock(bytes) : nullptr;
   if (!block) return nullptr;
   Builder fill;
   fill.Def = static_cast<CompiledDef*>(block);
@@ -357,7 +358,7 @@ CompiledDef* Compile(Val* f) {
 void FreeChain(CompiledDef* d) {
   while (d) {
     CompiledDef* older = d->Older;
-    std::free(d);
+    FreeHostBlock(d);
     d = older;
   }
 }

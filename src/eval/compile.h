@@ -9,7 +9,8 @@
 // What a compiled node owns: nothing but its own memory. It points into the
 // expression (which holds the references on nodes and constants) and to the
 // function nodes it calls. A definition's nodes are one block from the host
-// allocator (malloc), owned by the function node's `Compiled`.
+// allocator, counted against the pools' ceiling (AllocHostBlock), owned by
+// the function node's `Compiled`.
 //
 // When it is made: on a user function's first application through Apply,
 // and for the function expression of show and apply (a block freed right

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,18 +84,20 @@ int64_t RlimitRoom(int resource, int64_t inUse) {
   return room < 0 ? 0 : room;
 }
 
-int64_t PhysicalHalf() {
+// The share of physical memory the pools may take when nothing lower
+// limits them: the rest stays for the system and other programs.
+int64_t PhysicalShare() {
   long pages = sysconf(_SC_PHYS_PAGES);
   long size = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || size <= 0) return int64_t(1) << 32;
-  return int64_t(pages) * size / 2;
+  if (pages <= 0 || size <= 0) return int64_t(3) << 30;
+  return int64_t(pages) * size / 4 * 3;
 }
 
 // What the pools may take of the headroom: a quarter stays for the rest of
 // the program, at least 128 KiB and at most 128 MiB (enough for a malloc
 // arena of a thread and the C library's own needs).
 int64_t DefaultCeiling() {
-  int64_t ceiling = PhysicalHalf();
+  int64_t ceiling = PhysicalShare();
   int64_t room = HostHeadroom();
   if (room == Unlimited) return ceiling;
   int64_t keep = room / 4;
@@ -177,6 +180,34 @@ bool ChargePoolPage(int64_t bytes) {
 }
 
 void RefundPoolBytes(int64_t bytes) { Used -= bytes; }
+
+namespace {
+// A host block's size is kept before it, in a header that keeps the
+// alignment malloc gives.
+constexpr size_t BlockHeader = alignof(std::max_align_t);
+}  // namespace
+
+void* AllocHostBlock(size_t bytes) {
+  if (bytes > size_t(INT64_MAX) - BlockHeader) return nullptr;
+  int64_t total = int64_t(bytes + BlockHeader);
+  if (!ChargePoolPage(total)) return nullptr;
+  auto* p = static_cast<char*>(std::malloc(size_t(total)));
+  if (!p) {
+    RefundPoolBytes(total);
+    return nullptr;
+  }
+  memcpy(p, &total, sizeof total);
+  return p + BlockHeader;
+}
+
+void FreeHostBlock(void* block) {
+  if (!block) return;
+  char* p = static_cast<char*>(block) - BlockHeader;
+  int64_t total;
+  memcpy(&total, p, sizeof total);
+  RefundPoolBytes(total);
+  std::free(p);
+}
 
 void* AllocPoolPage(size_t bytes) {
   if (!ChargePoolPage(int64_t(bytes))) return nullptr;

@@ -1,9 +1,12 @@
 // The memory ceiling of the cell pools. Linux overcommits memory, so the
 // general allocator would almost never refuse a page; the pools instead
-// refuse once their pages together reach a ceiling: half of physical memory,
-// or less when an address-space or data limit or the process's memory
-// cgroup allows less, always keeping room for the rest of the program
-// (stdio, open files, host paths). This unit owns that account.
+// refuse once their pages together reach a ceiling: three quarters of
+// physical memory, or less when an address-space or data limit or the
+// process's memory cgroup allows less, always keeping room for the rest of
+// the program (stdio, open files, host paths). Large host blocks that grow
+// with a definition (its compiled form) are counted against the same
+// ceiling, so that memory runs out with a report rather than the system
+// ending the process. This unit owns that account.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +20,12 @@ void* AllocPoolPage(size_t bytes);
 // so, and refund the pages they give back to the system.
 bool ChargePoolPage(int64_t bytes);
 void RefundPoolBytes(int64_t bytes);
+
+// A block from the host allocator counted against the ceiling; null when
+// the ceiling would be passed or the allocator refuses. FreeHostBlock gives
+// it back and refunds it (null is ignored).
+void* AllocHostBlock(size_t bytes);
+void FreeHostBlock(void* block);
 
 // The ceiling in bytes, and a way for tests to lower (or restore) it.
 int64_t PoolCeiling();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -97,4 +98,69 @@ TEST(PoolCeiling, CgroupRoomIsTheLeastOverTheGroupAndItsAncestors) {
   for (const auto& c : cases) EXPECT_EQ(CgroupHeadroom(c.Text, root.c_str()), c.Room) << c.Text;
   std::string rm = "rm -rf " + root;
   EXPECT_EQ(system(rm.c_str()), 0);
+}
+
+TEST(PoolCeiling, CgroupTopLimitCountsAndUsageAboveALimitLeavesNoRoom) {
+  char base[] = "/tmp/kelcgXXXXXX";
+  ASSERT_NE(mkdtemp(base), nullptr);
+  std::string root = base;
+  // v2: the hierarchy's top directory has the only limit; a child group's
+  // usage is above its own limit.
+  mkdir((root + "/c").c_str(), 0755);
+  mkdir((root + "/over").c_str(), 0755);
+  WriteFile(root + "/memory.max", "2000000\n");
+  WriteFile(root + "/memory.current", "500000\n");
+  WriteFile(root + "/c/memory.max", "max\n");
+  WriteFile(root + "/over/memory.max", "100000\n");
+  WriteFile(root + "/over/memory.current", "150000\n");
+  // v1: the same, under the memory hierarchy's own file names.
+  mkdir((root + "/memory").c_str(), 0755);
+  mkdir((root + "/memory/c").c_str(), 0755);
+  mkdir((root + "/memory/over").c_str(), 0755);
+  WriteFile(root + "/memory/memory.limit_in_bytes", "3000000\n");
+  WriteFile(root + "/memory/memory.usage_in_bytes", "1000000\n");
+  WriteFile(root + "/memory/over/memory.limit_in_bytes", "100000\n");
+  WriteFile(root + "/memory/over/memory.usage_in_bytes", "250000\n");
+  struct {
+    const char* Text;
+    int64_t Room;
+  } cases[] = {
+      {"0::/c\n", 1500000},
+      {"0::/\n", 1500000},
+      {"0::/over\n", 0},
+      {"4:memory:/c\n", 2000000},
+      {"4:memory:/over\n", 0},
+      {"0::/c\n4:memory:/over\n", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CgroupHeadroom(c.Text, root.c_str()), c.Room) << c.Text;
+  std::string rm = "rm -rf " + root;
+  EXPECT_EQ(system(rm.c_str()), 0);
+}
+
+TEST(PoolCeiling, WithoutALimitThreeQuartersOfPhysicalMemory) {
+  int64_t physical = int64_t(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+  ASSERT_GT(physical, 0);
+  if (HostHeadroom() < physical) GTEST_SKIP() << "a limit of this host binds the pools";
+  SetPoolCeiling(-1);
+  EXPECT_EQ(PoolCeiling(), physical / 4 * 3);
+}
+
+TEST(PoolCeiling, HostBlocksAreCountedAgainstIt) {
+  int64_t before = PoolBytesUsed();
+  void* block = AllocHostBlock(100000);
+  ASSERT_NE(block, nullptr);
+  memset(block, 1, 100000);
+  EXPECT_GE(PoolBytesUsed(), before + 100000);
+  // No room for a second block of that size: refused, and nothing charged.
+  SetPoolCeiling(PoolBytesUsed() + 50000);
+  int64_t held = PoolBytesUsed();
+  EXPECT_EQ(AllocHostBlock(100000), nullptr);
+  EXPECT_EQ(PoolBytesUsed(), held);
+  FreeHostBlock(block);
+  EXPECT_EQ(PoolBytesUsed(), before);
+  // Given back, the room is there again.
+  void* again = AllocHostBlock(40000);
+  EXPECT_NE(again, nullptr);
+  FreeHostBlock(again);
+  SetPoolCeiling(-1);
 }

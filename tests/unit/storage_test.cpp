@@ -692,3 +692,93 @@ TEST(Strings, OneCharacterStringsPastTheCountLimit) {
   StrRefs(q) = refs;
   ExpectCellsAccounted();
 }
+
+namespace {
+// A pool of its own with a plain cell, four pages to a chunk, handed out
+// and taken back the way the list and string pools do it.
+struct PlainCell {
+  PlainCell* Next;
+  char Pad[24];
+};
+constexpr int64_t PlainPageCells = PoolChunkBytes / int64_t(sizeof(PlainCell)) / 4;
+
+struct PlainPool {
+  CellPool Pool{.CellBytes = sizeof(PlainCell), .PageCells = PlainPageCells};
+  PlainCell* FreeList = nullptr;
+  bool AddPages(int n) {
+    for (int i = 0; i < n; i++)
+      if (!AddPoolPage(Pool)) return false;
+    return true;
+  }
+  PlainCell* Take() {
+    if (Pool.Bump == Pool.End) NextFreshRegion(Pool);
+    auto* c = reinterpret_cast<PlainCell*>(Pool.Bump);
+    Pool.Bump += sizeof(PlainCell);
+    Pool.InUse++;
+    return c;
+  }
+  void Release(PlainCell* c) {
+    c->Next = FreeList;
+    FreeList = c;
+    Pool.InUse--;
+  }
+  ~PlainPool() {
+    FreeList = nullptr;
+    Pool.InUse = 0;
+    ReturnFreeChunks(Pool, FreeList);
+  }
+};
+}  // namespace
+
+TEST(Memory, GivingBackNeedsHalfTheCellsFreeAndEightMiBOfThem) {
+  const int64_t cellBytes = 32, eightMiB = 8 * PoolChunkBytes / cellBytes;
+  struct {
+    int64_t Cells, InUse;
+    bool Worth;
+  } cases[] = {
+      {2 * eightMiB, eightMiB, true},          // exactly half free, exactly 8 MiB
+      {2 * eightMiB, eightMiB + 1, false},     // one cell short of half
+      {2 * eightMiB - 2, eightMiB - 1, false}, // half free, one cell under 8 MiB
+      {4 * eightMiB, eightMiB, true},
+      {eightMiB, 0, true},
+      {eightMiB - 1, 0, false},
+  };
+  for (const auto& c : cases) {
+    CellPool pool{.CellBytes = cellBytes, .PageCells = 1024};
+    pool.Cells = c.Cells;
+    pool.InUse = c.InUse;
+    EXPECT_EQ(PoolWorthReturning(pool), c.Worth) << c.Cells << " cells, " << c.InUse << " in use";
+  }
+}
+
+TEST(Memory, FreshCellsInHandAndWaitingCountAsFree) {
+  // Nine chunks, nothing handed out: one region in hand, the other chunks'
+  // pages waiting. All of them are free, and all go back.
+  {
+    PlainPool p;
+    ASSERT_TRUE(p.AddPages(36));
+    ASSERT_EQ(p.Pool.Chunks.size(), 9u);
+    ASSERT_FALSE(p.Pool.Waiting.empty());
+    EXPECT_EQ(PoolFreshCells(p.Pool), p.Pool.Cells);
+    EXPECT_EQ(ReturnFreeChunks(p.Pool, p.FreeList), 9);
+    EXPECT_EQ(p.Pool.Cells, 0);
+    EXPECT_EQ(PoolFreshCells(p.Pool), 0);
+  }
+  // Every cell handed out and released but half of the last page, still
+  // fresh in hand: the chunk holding it goes back with the others.
+  {
+    PlainPool p;
+    ASSERT_TRUE(p.AddPages(36));
+    int64_t charged = PoolBytesUsed();
+    std::vector<PlainCell*> taken;
+    for (int64_t i = 0; i < p.Pool.Cells - PlainPageCells / 2; i++) taken.push_back(p.Take());
+    ASSERT_TRUE(p.Pool.Waiting.empty());
+    ASSERT_EQ(PoolFreshCells(p.Pool), PlainPageCells / 2);
+    for (PlainCell* c : taken) c->Pad[0] = 1;  // each cell is real memory
+    for (PlainCell* c : taken) p.Release(c);
+    EXPECT_EQ(ReturnFreeChunks(p.Pool, p.FreeList), 9);
+    EXPECT_EQ(p.FreeList, nullptr);
+    EXPECT_TRUE(p.Pool.Chunks.empty());
+    EXPECT_EQ(PoolBytesUsed(), charged - 36 * PlainPageCells * int64_t(sizeof(PlainCell)));
+  }
+}
