@@ -286,3 +286,26 @@ kel> t
 kel> f
 kel> t
 kel> 
+
+=== strings longer than a cell compare by their further cells; a boolean on either side is not comparable
+--- stdin
+show <"aaaaaaaaaab","aaaaaaaaaa"> : /math/logic/= ;
+show <"aaaaaaaaaab","aaaaaaaaaa"> : /math/logic/> ;
+show <"aaaaaaaaaa","aaaaaaaaaab"> : /math/logic/> ;
+show <"aaaaaaaaaa","aaaaaaaaaab"> : /math/logic/< ;
+show <"aaaaaaaaaaaaaaaaaaaaaaab","aaaaaaaaaaaaaaaaaaaaaaaa"> : /math/logic/> ;
+show <"aaaaaaaaaaaaaaaaaaaaaaab","aaaaaaaaaaaaaaaaaaaaaaaa"> : /math/logic/= ;
+show <1,t> : /math/logic/< ;
+--- stdout
+kel> f
+kel> t
+kel> f
+kel> t
+kel> t
+kel> f
+kel> 
+/math/logic/<: booleans not comparable
+<1,t>
+EXIT>  ? : /math/logic/<
+?
+kel> 
