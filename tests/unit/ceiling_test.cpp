@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "storage/ceiling.h"
@@ -66,75 +67,83 @@ TEST(PoolCeiling, FollowsTheAddressSpaceAndDataLimits) {
   }
 }
 
-TEST(PoolCeiling, CgroupRoomIsTheLeastOverTheGroupAndItsAncestors) {
+namespace {
+struct CgroupFile {
+  const char* Path;
+  const char* Text;
+};
+struct CgroupCase {
+  const char* Groups;  // a /proc/PID/cgroup text
+  int64_t Room;
+};
+
+// Writes the files of a cgroup file system below a fresh directory (their
+// directories made first) and checks the room each cgroup text leaves.
+void ExpectRooms(std::initializer_list<CgroupFile> files, std::initializer_list<CgroupCase> cases) {
   char base[] = "/tmp/kelcgXXXXXX";
   ASSERT_NE(mkdtemp(base), nullptr);
   std::string root = base;
-  // v2: a limit on the parent binds a child without one.
-  mkdir((root + "/a").c_str(), 0755);
-  mkdir((root + "/a/b").c_str(), 0755);
-  WriteFile(root + "/a/memory.max", "1000000\n");
-  WriteFile(root + "/a/memory.current", "400000\n");
-  WriteFile(root + "/a/b/memory.max", "max\n");
-  WriteFile(root + "/a/b/memory.current", "300000\n");
-  // v1: the memory hierarchy, its own limit and usage file names.
-  mkdir((root + "/memory").c_str(), 0755);
-  mkdir((root + "/memory/x").c_str(), 0755);
-  WriteFile(root + "/memory/x/memory.limit_in_bytes", "500000\n");
-  WriteFile(root + "/memory/x/memory.usage_in_bytes", "100000\n");
-  WriteFile(root + "/memory/memory.limit_in_bytes", "9223372036854771712\n");
-  struct {
-    const char* Text;
-    int64_t Room;
-  } cases[] = {
-      {"0::/a/b\n", 600000},
-      {"4:memory:/x\n", 400000},
-      {"3:cpu,memory:/x\n", 400000},
-      {"1:cpu:/x\n2:name=systemd:/a/b\n", INT64_MAX},
-      {"0::/a/b\n4:memory:/x\n", 400000},
-      {"0::/\n", INT64_MAX},
-      {"", INT64_MAX},
-  };
-  for (const auto& c : cases) EXPECT_EQ(CgroupHeadroom(c.Text, root.c_str()), c.Room) << c.Text;
+  for (const CgroupFile& f : files) {
+    std::string path = root + "/" + f.Path;
+    for (size_t at = root.size() + 1; (at = path.find('/', at)) != std::string::npos; at++)
+      mkdir(path.substr(0, at).c_str(), 0755);
+    WriteFile(path, f.Text);
+  }
+  for (const CgroupCase& c : cases) EXPECT_EQ(CgroupHeadroom(c.Groups, root.c_str()), c.Room) << c.Groups;
   std::string rm = "rm -rf " + root;
   EXPECT_EQ(system(rm.c_str()), 0);
 }
+}  // namespace
+
+TEST(PoolCeiling, CgroupRoomIsTheLeastOverTheGroupAndItsAncestors) {
+  ExpectRooms(
+      {
+          // v2: a limit on the parent binds a child without one.
+          {"a/memory.max", "1000000\n"},
+          {"a/memory.current", "400000\n"},
+          {"a/b/memory.max", "max\n"},
+          {"a/b/memory.current", "300000\n"},
+          // v1: the memory hierarchy, its own limit and usage file names.
+          {"memory/x/memory.limit_in_bytes", "500000\n"},
+          {"memory/x/memory.usage_in_bytes", "100000\n"},
+          {"memory/memory.limit_in_bytes", "9223372036854771712\n"},
+      },
+      {
+          {"0::/a/b\n", 600000},
+          {"4:memory:/x\n", 400000},
+          {"3:cpu,memory:/x\n", 400000},
+          {"1:cpu:/x\n2:name=systemd:/a/b\n", INT64_MAX},
+          {"0::/a/b\n4:memory:/x\n", 400000},
+          {"0::/\n", INT64_MAX},
+          {"", INT64_MAX},
+      });
+}
 
 TEST(PoolCeiling, CgroupTopLimitCountsAndUsageAboveALimitLeavesNoRoom) {
-  char base[] = "/tmp/kelcgXXXXXX";
-  ASSERT_NE(mkdtemp(base), nullptr);
-  std::string root = base;
-  // v2: the hierarchy's top directory has the only limit; a child group's
-  // usage is above its own limit.
-  mkdir((root + "/c").c_str(), 0755);
-  mkdir((root + "/over").c_str(), 0755);
-  WriteFile(root + "/memory.max", "2000000\n");
-  WriteFile(root + "/memory.current", "500000\n");
-  WriteFile(root + "/c/memory.max", "max\n");
-  WriteFile(root + "/over/memory.max", "100000\n");
-  WriteFile(root + "/over/memory.current", "150000\n");
-  // v1: the same, under the memory hierarchy's own file names.
-  mkdir((root + "/memory").c_str(), 0755);
-  mkdir((root + "/memory/c").c_str(), 0755);
-  mkdir((root + "/memory/over").c_str(), 0755);
-  WriteFile(root + "/memory/memory.limit_in_bytes", "3000000\n");
-  WriteFile(root + "/memory/memory.usage_in_bytes", "1000000\n");
-  WriteFile(root + "/memory/over/memory.limit_in_bytes", "100000\n");
-  WriteFile(root + "/memory/over/memory.usage_in_bytes", "250000\n");
-  struct {
-    const char* Text;
-    int64_t Room;
-  } cases[] = {
-      {"0::/c\n", 1500000},
-      {"0::/\n", 1500000},
-      {"0::/over\n", 0},
-      {"4:memory:/c\n", 2000000},
-      {"4:memory:/over\n", 0},
-      {"0::/c\n4:memory:/over\n", 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(CgroupHeadroom(c.Text, root.c_str()), c.Room) << c.Text;
-  std::string rm = "rm -rf " + root;
-  EXPECT_EQ(system(rm.c_str()), 0);
+  ExpectRooms(
+      {
+          // v2: the hierarchy's top directory has the only limit above c;
+          // the group over is using more than its own limit.
+          {"memory.max", "2000000\n"},
+          {"memory.current", "500000\n"},
+          {"c/memory.max", "max\n"},
+          {"over/memory.max", "100000\n"},
+          {"over/memory.current", "150000\n"},
+          // v1: the same, under the memory hierarchy's own file names.
+          {"memory/memory.limit_in_bytes", "3000000\n"},
+          {"memory/memory.usage_in_bytes", "1000000\n"},
+          {"memory/c/memory.usage_in_bytes", "10\n"},
+          {"memory/over/memory.limit_in_bytes", "100000\n"},
+          {"memory/over/memory.usage_in_bytes", "250000\n"},
+      },
+      {
+          {"0::/c\n", 1500000},
+          {"0::/\n", 1500000},
+          {"0::/over\n", 0},
+          {"4:memory:/c\n", 2000000},
+          {"4:memory:/over\n", 0},
+          {"0::/c\n4:memory:/over\n", 0},
+      });
 }
 
 TEST(PoolCeiling, WithoutALimitThreeQuartersOfPhysicalMemory) {
