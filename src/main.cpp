@@ -1,6 +1,6 @@
 // The interpreter's entry: answers --help, --version and bad options at
-// once, refuses a start directory it cannot name, and otherwise runs the program on a stack large enough for deep
-// recursion of user functions.
+// once, refuses a start directory it cannot name, and otherwise runs the
+// program on a stack large enough for deep recursion of user functions.
 #include <cstddef>
 
 #include "defs/files.h"

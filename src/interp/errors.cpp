@@ -40,7 +40,8 @@ const char* const ArgMessages[5] = {
     "argument is ?",
 };
 
-// After cells ran out, a report would only be about parts left incomplete.
+// After an interrupt, or once cells ran out, a report would only be about
+// parts left incomplete.
 bool ShouldReport(const Val& v) { return v.Tag != BOTTOM && !EvalStopped(); }
 
 void PrimError(const char* msg, Val& arg) {
