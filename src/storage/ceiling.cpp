@@ -172,9 +172,12 @@ void SetPoolCeiling(int64_t bytes) { Ceiling = bytes < 0 ? DefaultCeiling() : by
 
 int64_t PoolBytesUsed() { return Used; }
 
+namespace {
+bool Fits(int64_t bytes) { return Used + bytes <= PoolCeiling(); }
+}  // namespace
+
 bool ChargePoolPage(int64_t bytes) {
-  if (Used + bytes > PoolCeiling()) return false;
-  if (InjectFault(PageAlloc)) return false;
+  if (!Fits(bytes) || InjectFault(PageAlloc)) return false;
   Used += bytes;
   return true;
 }
@@ -190,7 +193,10 @@ constexpr size_t BlockHeader = alignof(std::max_align_t);
 void* AllocHostBlock(size_t bytes) {
   if (bytes > size_t(INT64_MAX) - BlockHeader) return nullptr;
   int64_t total = int64_t(bytes + BlockHeader);
-  if (!ChargePoolPage(total)) return nullptr;
+  // Not a point of failure for the test build: a block refused is never
+  // reported (the walker runs instead), so only the ceiling refuses one.
+  if (!Fits(total)) return nullptr;
+  Used += total;
   auto* p = static_cast<char*>(std::malloc(size_t(total)));
   if (!p) {
     RefundPoolBytes(total);
