@@ -23,6 +23,17 @@ def test_help(kel, _build):
                    "del NAME", "dir", "exit"]:
         assert needed in text, f"--help lacks {needed!r}"
     assert max(len(line) for line in text.splitlines()) <= 80
+    # Every way of asking gives the same help; an option given a value it
+    # does not take is named as typed.
+    for args, out, err, status in [
+        (["-h"], text, "", 0),
+        (["--help", "--version"], text, "", 0),
+        (["--version", "--help"], text, "", 0),
+        (["--help=x"], "", "kel: unknown option '--help=x'; try 'kel --help'\n", 2),
+        (["--version=2"], "", "kel: unknown option '--version=2'; try 'kel --help'\n", 2),
+    ]:
+        proc = subprocess.run([kel] + args, capture_output=True, text=True, timeout=60)
+        assert (proc.stdout, proc.stderr, proc.returncode) == (out, err, status), (args, proc)
 
 
 def test_install(_kel, build):

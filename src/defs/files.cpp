@@ -110,7 +110,9 @@ bool OnPath(const char* program) {
 
 void InitFile(const char* cwd) {
   if (OnPath("editor")) strcpy(EditorPath, "editor");
+  // VISUAL before EDITOR, as the other programs of the system choose.
   GetEnvSetting("EDITOR", EditorPath);
+  GetEnvSetting("VISUAL", EditorPath);
   GetEnvSetting("KELDIR", DirProgram);
   CurrentDir = RootNode;
   if (!*cwd) return;

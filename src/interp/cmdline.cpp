@@ -22,8 +22,8 @@ const char HelpText[] =
     "with line editing, history and Tab completion.\n"
     "\n"
     "  -e COMMAND   run COMMAND as if typed (may be given more than once)\n"
-    "  FILE         run the commands in FILE as if typed\n"
-    "  --help       show this help and exit\n"
+    "  FILE         run the commands in FILE as if typed; - is standard input\n"
+    "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
     "Files and -e commands run in the order given, with no banner and no prompts;\n"
@@ -64,7 +64,7 @@ const option LongOptions[] = {
 
 // The option getopt stopped at: a short one by its letter (it may stand
 // inside a group such as -xe), a long one as written ('h' and 'V' only stand
-// for long ones).
+// for long ones: -h takes nothing, so it never offends as a letter).
 std::string Offending(char** argv) {
   if (optopt && optopt != 'h' && optopt != 'V') return std::string("-") + char(optopt);
   return argv[optind - 1];
@@ -77,9 +77,18 @@ CmdLine Bad(const std::string& problem) {
   return line;
 }
 
+bool IsStandardInput(const CommandSource& src) { return !src.IsText && src.Value == "-"; }
+
+// The name a script's reports give it; -e texts are named by nothing.
+const char* ScriptNameOf(const CommandSource& src) {
+  if (src.IsText) return nullptr;
+  return IsStandardInput(src) ? "<stdin>" : src.Value.c_str();
+}
+
 // Opens a source of commands; reports a file that cannot be read.
 FILE* OpenSource(CommandSource& src) {
   if (src.IsText) return fmemopen(src.Value.data(), src.Value.size(), "r");
+  if (IsStandardInput(src)) return stdin;
   FILE* file = fopen(src.Value.c_str(), "r");
   struct stat st;
   if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -112,7 +121,8 @@ int RunBatch(std::vector<CommandSource> sources) {
       return 1;
     }
     for (size_t i = 0; i < files.size(); i++) {
-      CommandInput = files[i];
+      SetCommandInput(files[i]);
+      ScriptName = ScriptNameOf(sources[i]);
       bool exited = CommandLoop();
       if (ferror(files[i])) {
         fprintf(stderr, "kel: %s: read error\n", sources[i].Value.c_str());
@@ -120,12 +130,13 @@ int RunBatch(std::vector<CommandSource> sources) {
       }
       if (exited) break;
     }
-    CommandInput = stdin;
+    SetCommandInput(stdin);
+    ScriptName = nullptr;
     FlushOutput();
     if (status == 0 && (ReportCount != 0 || ExitStatus() != 0)) status = 1;
   }
   for (FILE* file : files)
-    if (file) fclose(file);
+    if (file && file != stdin) fclose(file);
   return status;
 }
 }  // namespace
@@ -134,8 +145,8 @@ CmdLine ParseCmdLine(int argc, char** argv) {
   CmdLine line;
   opterr = 0;
   optind = 1;
-  // "-" keeps FILE operands in their place among the -e options.
-  for (int c; (c = getopt_long(argc, argv, "-:e:", LongOptions, nullptr)) != -1;) {
+  // The leading "-" keeps FILE operands in their place among the -e options.
+  for (int c; (c = getopt_long(argc, argv, "-:e:h", LongOptions, nullptr)) != -1;) {
     switch (c) {
       case 1: line.Sources.push_back({false, optarg}); break;
       case 'e': line.Sources.push_back({true, optarg}); break;

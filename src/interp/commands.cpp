@@ -81,7 +81,7 @@ bool CommandLoop() {
       }
     }
     if (!known) {
-      CountReport();
+      CommandReport();
       printf("Unknown command: %s\n", CmdStream.Pos);
     }
   }

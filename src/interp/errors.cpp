@@ -81,8 +81,21 @@ void FlushOutput() {
 
 int ExitStatus() { return OutputLost ? 1 : 0; }
 
+const char* ScriptName = nullptr;
+
+void ScriptPlace() {
+  if (ScriptName) printf("%s:%ld: ", ScriptName, CommandInputLine);
+}
+
+void CommandReport() {
+  CountReport();
+  ScriptPlace();
+}
+
 void InputError(InStream& s, const char* msg) {
   CountReport();
+  bool inScript = ScriptName && ReadsConsole(s);
+  if (inScript) ScriptPlace();
   printf("Input error");
   if (!ReadsConsole(s)) {
     printf(" in ");
@@ -91,7 +104,9 @@ void InputError(InStream& s, const char* msg) {
     if (s.Name) PrintStr(s.Name);
     else printf("%%IMPORT");
   }
-  printf(" on line %d:\n%s\n", s.Line, s.Buf);
+  // In a script the line was named first, counted in the file.
+  if (inScript) printf(":\n%s\n", s.Buf);
+  else printf(" on line %d:\n%s\n", s.Line, s.Buf);
   Indent(int16_t(s.Pos - s.Buf));
   printf("^\n%s\n", msg);
 }

@@ -17,7 +17,7 @@ void DepthCommand(InStream& s) {
   ReadObject(s, v);
   int32_t n;
   if (ToInteger(v, n) != 0 || n < 0 || n > 32767) {
-    CountReport();
+    CommandReport();
     printf("Error: depth must be integer in range 0..%d\n", 32767);
   } else {
     PrintDepth = int16_t(n);
@@ -38,7 +38,7 @@ void ShowCommand(InStream& s) {
     ParseExpr(s, function);
     SkipBlanks(s);
     if (*s.Pos != ';') {
-      CountReport();
+      CommandReport();
       printf("';' expected\n");
     } else {
       s.Pos++;
@@ -58,7 +58,7 @@ void TraceCommand(InStream& s) {
   } else if (MatchWord(s, "off")) {
     on = 0;
   } else {
-    CountReport();
+    CommandReport();
     printf("trace [on|off] f1 f2 f3 ... ;\n");
     return;
   }
@@ -72,7 +72,7 @@ void TraceCommand(InStream& s) {
       Node* n = path.NodePtr;
       if (n->Type == NodeFunc) SetTrace(n, on);
     } else {
-      CountReport();
+      CommandReport();
       printf("Error: ");
       PrintExpr(&path, 1);
       printf(" not defined\n");
