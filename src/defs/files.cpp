@@ -217,7 +217,7 @@ bool WantsEdit(const char* path) {
   for (;;) {
     fflush(stdout);
     char line[256];
-    if (!fgets(line, sizeof line, stdin)) return false;
+    if (!ReadAnswer(line, sizeof line)) return false;
     char answer = line[0];
     // only the first character counts: drop the rest of a long line
     while (!strchr(line, '\n') && fgets(line, sizeof line, stdin)) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "defs/formprint.h"
+#include "interp/console.h"
 #include "syntax/printer.h"
 #include "syntax/stream.h"
 #include "tree/node.h"
@@ -87,15 +88,18 @@ void ScriptPlace() {
   if (ScriptName) printf("%s:%ld: ", ScriptName, CommandInputLine);
 }
 
-void CommandReport() {
+bool CommandReport() {
+  if (CommandGivenUp) return false;
   CountReport();
   ScriptPlace();
+  return true;
 }
 
 void InputError(InStream& s, const char* msg) {
-  CountReport();
-  bool inScript = ScriptName && ReadsConsole(s);
-  if (inScript) ScriptPlace();
+  bool ofCommand = ReadsConsole(s);
+  if (!ofCommand) CountReport();
+  else if (!CommandReport()) return;
+  bool inScript = ScriptName && ofCommand;
   printf("Input error");
   if (!ReadsConsole(s)) {
     printf(" in ");

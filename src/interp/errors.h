@@ -51,8 +51,10 @@ void InputError(InStream& s, const char* msg);
 extern const char* ScriptName;
 // Writes that beginning when there is a script to name.
 void ScriptPlace();
-// Counts a report about the text of a command and writes its place.
-void CommandReport();
+// Counts a report about the text of a command and writes its place; false
+// (nothing done) when the command was given up, whose text is not to be
+// reported on.
+bool CommandReport();
 // Reports memory outside the pools running out the way the pools report
 // exhaustion: a message on standard output and ErrorFlag set.
 void HostMemoryError();

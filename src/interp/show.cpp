@@ -1,4 +1,5 @@
 // The commands depth, show and trace.
+#include <algorithm>
 #include <cstdio>
 
 #include "defs/formprint.h"
@@ -6,6 +7,7 @@
 #include "defs/paths.h"
 #include "eval/compile.h"
 #include "interp/commands.h"
+#include "interp/console.h"
 #include "interp/errors.h"
 #include "storage/numconv.h"
 #include "syntax/printer.h"
@@ -17,8 +19,7 @@ void DepthCommand(InStream& s) {
   ReadObject(s, v);
   int32_t n;
   if (ToInteger(v, n) != 0 || n < 0 || n > 32767) {
-    CommandReport();
-    printf("Error: depth must be integer in range 0..%d\n", 32767);
+    if (CommandReport()) printf("Error: depth must be integer in range 0..%d\n", 32767);
   } else {
     PrintDepth = int16_t(n);
   }
@@ -38,12 +39,15 @@ void ShowCommand(InStream& s) {
     ParseExpr(s, function);
     SkipBlanks(s);
     if (*s.Pos != ';') {
-      CommandReport();
-      printf("';' expected\n");
+      if (CommandReport()) printf("';' expected\n");
     } else {
       s.Pos++;
       ApplyExpr(object, function);
+      // At a terminal an interrupt typed while the result is printed stops
+      // the printing: there is nothing else left for it to stop.
+      if (AtTerminal()) PrintStop = std::min(int16_t(InterruptCount + 1), PrintStopLate);
       ShowObject(&object, 0);
+      PrintStop = PrintStopLate;
     }
   }
   RepTag(object, BOTTOM);
@@ -58,8 +62,7 @@ void TraceCommand(InStream& s) {
   } else if (MatchWord(s, "off")) {
     on = 0;
   } else {
-    CommandReport();
-    printf("trace [on|off] f1 f2 f3 ... ;\n");
+    if (CommandReport()) printf("trace [on|off] f1 f2 f3 ... ;\n");
     return;
   }
   for (;;) {
@@ -71,8 +74,7 @@ void TraceCommand(InStream& s) {
     if (path.Tag == NODE) {
       Node* n = path.NodePtr;
       if (n->Type == NodeFunc) SetTrace(n, on);
-    } else {
-      CommandReport();
+    } else if (CommandReport()) {
       printf("Error: ");
       PrintExpr(&path, 1);
       printf(" not defined\n");
