@@ -1,6 +1,7 @@
 #include "interp/cmdline.h"
 
 #include <getopt.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -49,10 +50,39 @@ const char HelpText[] =
     "name in a directory, give it a file %IMPORT with lines such as\n"
     "  FROM /math/arith IMPORT +, -, *, %;\n"
     "\n"
-    "Environment: EDITOR, the editor (default: editor if on PATH, else vi);\n"
-    "KELDIR, the listing program (default: ls).\n"
+    "Environment: VISUAL or else EDITOR, the editor (default: editor if on PATH,\n"
+    "else vi); KELDIR, the listing program (default: ls).\n"
+    "\n"
+    "Example functions (fact, fib, gcd, ip, sort, ...) are in the library\n"
+    "  LIBRARY\n"
+    "Work in a copy of it:\n"
+    "  cp -r LIBRARY ~/fp && cd ~/fp && kel\n"
+    "or import from it by its path, with a line of your directory's %IMPORT:\n"
+    "  FROM LIBRARY IMPORT fact, sort;\n"
     "\n"
     "The manual: man kel\n";
+
+// Where the example library is: beside an installed interpreter
+// (BIN/../share/quenbrix/library, wherever it was installed or staged),
+// else in the source tree of one run from its build directory, else where
+// installing puts it.
+std::string LibraryDir() {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::vector<std::string> places;
+  if (n > 0) {
+    std::string dir(exe, size_t(n));
+    dir.erase(dir.rfind('/'));
+    size_t up = dir.rfind('/');
+    if (up != std::string::npos) places.push_back(dir.substr(0, up) + "/share/quenbrix/library");
+  }
+  places.push_back(KEL_SOURCE_LIBRARY);
+  for (const std::string& place : places) {
+    struct stat st;
+    if (stat((place + "/%IMPORT").c_str(), &st) == 0) return place;
+  }
+  return KEL_INSTALLED_LIBRARY;
+}
 
 const char Version[] = "Quenbrix FP 0.3\n";
 
@@ -163,7 +193,13 @@ CmdLine ParseCmdLine(int argc, char** argv) {
 
 int AnswerCmdLine(const CmdLine& line) {
   switch (line.Mode) {
-    case RunMode::Help: fputs(HelpText, stdout); return 0;
+    case RunMode::Help: {
+      std::string text = HelpText, lib = LibraryDir();
+      for (size_t at = 0; (at = text.find("LIBRARY", at)) != std::string::npos; at += lib.size())
+        text.replace(at, 7, lib);
+      fputs(text.c_str(), stdout);
+      return 0;
+    }
     case RunMode::Version: fputs(Version, stdout); return 0;
     case RunMode::BadOption:
       fprintf(stderr, "kel: %s; try 'kel --help'\n", line.Problem.c_str());

@@ -132,6 +132,7 @@ std::set<std::string> ManualRows(std::string& text) {
       size_t at = line.find('@'), at2 = line.find('@', at + 1);
       std::string name = line.substr(0, at);
       if (name == "\\-") name = "-";
+      if (name.rfind("\\&", 0) == 0) name = name.substr(2);  // "=" alone would be a rule
       rows.insert(line.substr(at + 1, at2 - at - 1) + "/" + name);
     }
   }
