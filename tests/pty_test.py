@@ -384,6 +384,8 @@ def test_make_run_survives_an_interrupt(kel, work):
     s.send(CTRL["C"])
     s.expect("^C")
     s.expect("kel> ")
+    # Ctrl-Z would stop a group that no shell knows: it is ignored.
+    s.send(b"\x1a")
     s.result(b"show 5 : fact ;\r", 120)
     s.send(b"exit\r")
     status = s.finish()

@@ -1,5 +1,6 @@
 #include "interp/console.h"
 
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,14 +31,19 @@ bool TerminalEchoesControls() {
 
 pid_t StartGroup = 0;
 
-void GiveTerminalBack() {
+// Makes a group the terminal's foreground; SIGTTOU is held back meanwhile,
+// since a group not yet in front would be stopped by it.
+bool SetForeground(pid_t group) {
   sigset_t ttou, old;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   pthread_sigmask(SIG_BLOCK, &ttou, &old);
-  tcsetpgrp(STDIN_FILENO, StartGroup);
+  bool done = tcsetpgrp(STDIN_FILENO, group) == 0;
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return done;
 }
+
+void GiveTerminalBack() { SetForeground(StartGroup); }
 
 // Started at a terminal by a program that shares its process group (make
 // running `make run`, a script), the interpreter takes the terminal's
@@ -49,13 +55,7 @@ void TakeTerminal() {
   pid_t group = getpgrp();
   if (group == getpid() || tcgetpgrp(STDIN_FILENO) != group) return;
   if (setpgid(0, 0) != 0) return;
-  sigset_t ttou, old;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  pthread_sigmask(SIG_BLOCK, &ttou, &old);
-  bool taken = tcsetpgrp(STDIN_FILENO, getpid()) == 0;
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (!taken) {
+  if (!SetForeground(getpid())) {
     setpgid(0, group);
     return;
   }
