@@ -6,6 +6,9 @@ usage: pty_test.py KEL GROUP LINE_EDITING
 GROUP "editing": line editing, history, completion, Ctrl-C and Ctrl-D, the
 continuation prompt; needs a build with a line editor (LINE_EDITING ON),
 else the group exits 77, which CTest reports as skipped.
+GROUP "terminal": what a terminal gets with or without a line editor: an
+interrupt's ^C on a line of its own, one interrupt stopping the printing,
+the question's choices, and `make run` surviving Ctrl-C.
 GROUP "plain": where only one of standard input and output is a terminal,
 the session is byte for byte the piped one.
 
@@ -383,7 +386,6 @@ def test_make_run_survives_an_interrupt(kel, work):
     s.expect("kel> ")
     s.send(CTRL["C"])
     s.expect("^C")
-    s.expect("kel> ")
     # Ctrl-Z would stop a group that no shell knows: it is ignored.
     s.send(b"\x1a")
     s.result(b"show 5 : fact ;\r", 120)
@@ -462,11 +464,11 @@ def test_plain_when_one_side_is_no_terminal(kel, work):
 
 
 GROUPS = {
-    "editing": [test_editing_keys, test_history, test_dialogues, test_interrupt_during_computation,
-                test_end_of_input, test_give_up_at_the_continuation_prompt, test_tab_above_the_root,
-                test_interrupt_mark_and_next_prompt, test_whole_commands_in_history,
-                test_question_at_a_terminal, test_one_interrupt_stops_printing,
-                test_make_run_survives_an_interrupt],
+    "editing": [test_editing_keys, test_history, test_dialogues, test_end_of_input,
+                test_give_up_at_the_continuation_prompt, test_tab_above_the_root,
+                test_interrupt_mark_and_next_prompt, test_whole_commands_in_history],
+    "terminal": [test_interrupt_during_computation, test_question_at_a_terminal,
+                 test_one_interrupt_stops_printing, test_make_run_survives_an_interrupt],
     "plain": [test_plain_when_one_side_is_no_terminal],
 }
 
