@@ -75,7 +75,7 @@ void InterruptTyped() {
 }
 
 void UnknownCommandHint() {
-  if (!AtTerminal()) return;
+  if (!AtTerminal() || Unattended) return;
   printf("The commands are show, trace, depth, ed, rm, del, dir and exit; "
          "kel --help tells more.\n");
 }

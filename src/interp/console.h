@@ -40,7 +40,7 @@ void CommandBegins();
 // Called by the interrupt handler (and so async-signal-safe).
 void InterruptTyped();
 
-// The line after "Unknown command: ..." at a terminal.
+// The line after "Unknown command: ..." in a session at a terminal.
 void UnknownCommandHint();
 
 // Reads the answer to a question, one line; false at the end of the input
