@@ -5,6 +5,9 @@ JOBS    ?= $(shell nproc)
 PREFIX  ?= /usr/local
 DESTDIR ?=
 
+# The builds below run make again through cmake: no directory messages.
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all build configure kel run test asan-test bench install clean
 
 all: build

@@ -6,6 +6,9 @@ usage: pty_test.py KEL GROUP LINE_EDITING
 GROUP "editing": line editing, history, completion, Ctrl-C and Ctrl-D, the
 continuation prompt; needs a build with a line editor (LINE_EDITING ON),
 else the group exits 77, which CTest reports as skipped.
+GROUP "terminal": what a terminal gets with or without a line editor: an
+interrupt's ^C on a line of its own, one interrupt stopping the printing,
+the question's choices, and `make run` surviving Ctrl-C.
 GROUP "plain": where only one of standard input and output is a terminal,
 the session is byte for byte the piped one.
 
@@ -14,6 +17,7 @@ tests hold on a loaded machine and under the sanitizers.
 """
 import fcntl
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -137,6 +141,51 @@ def session(kel, work):
     return Session(kel, os.path.join(work, "library"), work)
 
 
+def screen(data):
+    """The lines a terminal shows for the output: printable characters at the
+    cursor, carriage return, line feed, backspace, the bell, and the cursor
+    and erase sequences the line editor writes."""
+    lines, row, col = [[]], 0, 0
+    text = data.decode("latin-1")
+    i = 0
+    while i < len(text):
+        c = text[i]
+        m = re.match(r"\x1b\[(\??)(\d*)([A-Za-z])", text[i:])
+        if m:
+            n, op = int(m.group(2) or 1), m.group(3) if not m.group(1) else "mode"
+            line = lines[row]
+            if op == "C":
+                col += n
+            elif op == "D":
+                col = max(0, col - n)
+            elif op == "K":
+                del line[col:]
+            elif op == "P":
+                del line[col:col + n]
+            elif op == "A":
+                row = max(0, row - n)
+            i += m.end()
+            continue
+        if c == "\r":
+            col = 0
+        elif c == "\n":
+            row += 1
+            if row == len(lines):
+                lines.append([])
+        elif c == "\b":
+            col = max(0, col - 1)
+        elif c >= " ":
+            line = lines[row]
+            line.extend(" " * (col - len(line)))
+            if col < len(line):
+                line[col] = c
+            else:
+                line.append(c)
+            col += 1
+        i += 1
+    return ["".join(line).rstrip() for line in lines]
+
+
 # Keys typed and the result they must give, in a directory whose imports make
 # add1, sub1 and length usable by name.
 EDITING_CASES = [
@@ -191,6 +240,14 @@ DIALOGUES = {
         (CTRL["C"], "^C"),
         (b"", "kel> "),
     ],
+    "Tab on a further line completes names": [
+        (b"show 5 :\r", "...> "),
+        (b"fac\t;\r", "120\r\n"),
+    ],
+    "an unknown command at a terminal names the commands": [
+        (b"help\r", "Unknown command: help\r\n\r\nThe commands are show, trace, depth, ed, rm,"
+                   " del, dir and exit; kel --help tells more.\r\n"),
+    ],
 }
 
 
@@ -206,6 +263,138 @@ def test_dialogues(kel, work):
         s.goes_on_and_ends()
 
 
+def screen_now(s):
+    with s.lock:
+        return screen(bytes(s.out))
+
+
+def test_give_up_at_the_continuation_prompt(kel, work):
+    """Ctrl-C at ...> drops the whole unfinished command, reports nothing
+    about it, and the next prompt is the first one."""
+    s = session(kel, work)
+    s.expect("kel> ")
+    for first, further in [(b"show <1,2>", b""), (b"show 41 :", b"[add1,"),
+                           (b"(* an open comment", b""), (b"depth", b"")]:
+        s.send(first + b"\r")
+        s.expect("...> ")
+        if further:
+            s.send(further + b"\r")
+            s.expect("...> ")
+        s.send(CTRL["C"])
+        s.expect("^C")
+        s.expect("kel> ")
+    s.result(b"show 41 : sub1 ;\r", 40)
+    lines = screen_now(s)
+    want = ["kel> show <1,2>", "...> ^C", "kel> show 41 :", "...> [add1,", "...> ^C",
+            "kel> (* an open comment", "...> ^C", "kel> depth", "...> ^C",
+            "kel> show 41 : sub1 ;", "40"]
+    assert lines[-len(want) - 1:-1] == want, lines
+    s.goes_on_and_ends()
+
+
+def test_tab_above_the_root(kel, work):
+    s = session(kel, work)
+    s.expect("kel> ")
+    for path in (b"/../", b"/../.."):
+        s.send(b"show 1 : " + path + b"\t\t")
+        s.expect(path)
+        s.send(b"X")
+        s.expect("X")
+        # Nothing inserted, nothing listed.
+        assert screen_now(s)[-1] == "kel> show 1 : " + path.decode() + "X", screen_now(s)[-3:]
+        s.send(CTRL["U"])
+    s.goes_on_and_ends()
+
+
+def test_interrupt_mark_and_next_prompt(kel, work):
+    """Ctrl-C with the cursor inside the line: the whole line stays, ^C at
+    its end, and the next prompt starts a line of its own."""
+    s = session(kel, work)
+    s.expect("kel> ")
+    s.send(b"show 1 : /sys/tl" + LEFT * 4)
+    s.expect(b"\b" * 4 if False else "show 1 : /sys/tl")
+    s.send(CTRL["C"])
+    s.expect("kel> ")
+    with s.lock:
+        lines = screen(bytes(s.out))
+    assert lines[-2:] == ["kel> show 1 : /sys/tl^C", "kel>"], lines[-3:]
+    s.goes_on_and_ends()
+
+
+def test_whole_commands_in_history(kel, work):
+    s = session(kel, work)
+    s.send(b"show 41 :\r")
+    s.expect("...> ")
+    s.result(b"add1 ;\r", 42)
+    s.result(b"show 41 : sub1 ;\r", 40)
+    # An empty line and a blank one are no entries.
+    s.send(b"\r   \r")
+    # Up twice: the command of two lines, whole.
+    s.result(UP + UP + b"\r", 42)
+    s.result(UP + UP + b"\r", 40)
+    s.goes_on_and_ends()
+
+
+def test_question_at_a_terminal(kel, work):
+    with open(os.path.join(work, "library", "bad"), "w") as f:
+        f.write("DEF bad AS [ ;\n")
+    s = session(kel, work)
+    s.expect("kel> ")
+    s.send(b"show 1 : bad ;\r")
+    s.expect("Do you wish to edit ")
+    s.expect("/library/bad ? (y/n) ")
+    # Ctrl-C answers no: the command ends and the session goes on.
+    s.send(CTRL["C"])
+    s.expect("kel> ")
+    s.goes_on_and_ends()
+
+
+def test_one_interrupt_stops_printing(kel, work):
+    count = 3000000
+    s = session(kel, work)
+    s.expect("kel> ")
+    s.send(b"show %d : /sys/iota ;\r" % count)
+    s.expect("   1000\r\n")
+    s.send(CTRL["C"])
+    s.expect("^C")
+    at = s.mark
+    s.expect("kel> ")
+    with s.lock:
+        after = s.out[at:s.mark].count(b"\r\n")
+    assert after < count // 10, f"{after} lines printed after the interrupt"
+    s.goes_on_and_ends()
+
+
+def test_make_run_survives_an_interrupt(kel, work):
+    """The README's run command at a terminal: Ctrl-C inside the interpreter
+    neither ends nor fails it. The build step is left out (-o kel), so that
+    the build under test is not configured anew."""
+    if not shutil.which("make"):
+        print("SKIPPED: no make")
+        return
+    master, slave = open_terminal()
+    build = os.path.dirname(kel)
+    proc = subprocess.Popen(["make", "-s", "--no-print-directory", "-o", "kel", "run",
+                             f"BUILD={build}"], stdin=slave, stdout=slave, stderr=slave,
+                            cwd=REPO, env=environment(work), preexec_fn=take_terminal)
+    os.close(slave)
+    s = Session.__new__(Session)
+    SESSIONS.append(s)
+    s.master, s.proc, s.out, s.mark, s.lock = master, proc, bytearray(), 0, threading.Lock()
+    s.reader = threading.Thread(target=s.collect, daemon=True)
+    s.reader.start()
+    s.expect("kel> ")
+    s.send(CTRL["C"])
+    s.expect("^C")
+    # Ctrl-Z would stop a group that no shell knows: it is ignored.
+    s.send(b"\x1a")
+    s.result(b"show 5 : fact ;\r", 120)
+    s.send(b"exit\r")
+    status = s.finish()
+    assert b"Interrupt" not in s.out and status == 0, (status, bytes(s.out[-300:]))
+
+
+
 def test_interrupt_during_computation(kel, work):
     s = session(kel, work)
     s.expect("kel> ")
@@ -217,6 +406,8 @@ def test_interrupt_during_computation(kel, work):
     while s.cpu_ticks() < start + 20 and time.monotonic() < end:
         time.sleep(0.05)
     s.send(CTRL["C"])
+    # The output after the terminal's ^C starts on a line of its own.
+    s.expect("^C\r\n")
     s.expect("?\r\n")
     s.expect("kel> ")
     s.goes_on_and_ends()
@@ -273,8 +464,11 @@ def test_plain_when_one_side_is_no_terminal(kel, work):
 
 
 GROUPS = {
-    "editing": [test_editing_keys, test_history, test_dialogues, test_interrupt_during_computation,
-                test_end_of_input],
+    "editing": [test_editing_keys, test_history, test_dialogues, test_end_of_input,
+                test_give_up_at_the_continuation_prompt, test_tab_above_the_root,
+                test_interrupt_mark_and_next_prompt, test_whole_commands_in_history],
+    "terminal": [test_interrupt_during_computation, test_question_at_a_terminal,
+                 test_one_interrupt_stops_printing, test_make_run_survives_an_interrupt],
     "plain": [test_plain_when_one_side_is_no_terminal],
 }
 
@@ -299,6 +493,7 @@ def main():
         finally:
             for s in SESSIONS:
                 if s.proc.poll() is None:
+                    s.proc.kill()  # a test that failed left it waiting
                     s.finish()
             SESSIONS.clear()
             shutil.rmtree(work, ignore_errors=True)

@@ -125,7 +125,9 @@ bool OnPath(const char* program) {
 
 bool InitFile(const char* cwd) {
   if (OnPath("editor")) strcpy(EditorPath, "editor");
+  // VISUAL before EDITOR, as the other programs of the system choose.
   GetEnvSetting("EDITOR", EditorPath);
+  GetEnvSetting("VISUAL", EditorPath);
   GetEnvSetting("KELDIR", DirProgram);
   CurrentDir = RootNode;
   if (!*cwd) return false;
@@ -235,7 +237,7 @@ bool WantsEdit(const char* path) {
   for (;;) {
     fflush(stdout);
     char line[256];
-    if (!fgets(line, sizeof line, stdin)) return false;
+    if (!ReadAnswer(line, sizeof line)) return false;
     char answer = line[0];
     // only the first character counts: drop the rest of a long line
     while (!strchr(line, '\n') && fgets(line, sizeof line, stdin)) {

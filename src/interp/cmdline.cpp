@@ -1,6 +1,7 @@
 #include "interp/cmdline.h"
 
 #include <getopt.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -22,8 +23,8 @@ const char HelpText[] =
     "with line editing, history and Tab completion.\n"
     "\n"
     "  -e COMMAND   run COMMAND as if typed (may be given more than once)\n"
-    "  FILE         run the commands in FILE as if typed\n"
-    "  --help       show this help and exit\n"
+    "  FILE         run the commands in FILE as if typed; - is standard input\n"
+    "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
     "Files and -e commands run in the order given, with no banner and no prompts;\n"
@@ -49,10 +50,39 @@ const char HelpText[] =
     "name in a directory, give it a file %IMPORT with lines such as\n"
     "  FROM /math/arith IMPORT +, -, *, %;\n"
     "\n"
-    "Environment: EDITOR, the editor (default: editor if on PATH, else vi);\n"
-    "KELDIR, the listing program (default: ls).\n"
+    "Environment: VISUAL or else EDITOR, the editor (default: editor if on PATH,\n"
+    "else vi); KELDIR, the listing program (default: ls).\n"
+    "\n"
+    "Example functions (fact, fib, gcd, ip, sort, ...) are in the library\n"
+    "  LIBRARY\n"
+    "Work in a copy of it:\n"
+    "  cp -r LIBRARY ~/fp && cd ~/fp && kel\n"
+    "or import from it by its path, with a line of your directory's %IMPORT:\n"
+    "  FROM LIBRARY IMPORT fact, sort;\n"
     "\n"
     "The manual: man kel\n";
+
+// Where the example library is: beside an installed interpreter
+// (BIN/../share/quenbrix/library, wherever it was installed or staged),
+// else in the source tree of one run from its build directory, else where
+// installing puts it.
+std::string LibraryDir() {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::vector<std::string> places;
+  if (n > 0) {
+    std::string dir(exe, size_t(n));
+    dir.erase(dir.rfind('/'));
+    size_t up = dir.rfind('/');
+    if (up != std::string::npos) places.push_back(dir.substr(0, up) + "/share/quenbrix/library");
+  }
+  places.push_back(KEL_SOURCE_LIBRARY);
+  for (const std::string& place : places) {
+    struct stat st;
+    if (stat((place + "/%IMPORT").c_str(), &st) == 0) return place;
+  }
+  return KEL_INSTALLED_LIBRARY;
+}
 
 const char Version[] = "Quenbrix FP 0.3\n";
 
@@ -64,7 +94,7 @@ const option LongOptions[] = {
 
 // The option getopt stopped at: a short one by its letter (it may stand
 // inside a group such as -xe), a long one as written ('h' and 'V' only stand
-// for long ones).
+// for long ones: -h takes nothing, so it never offends as a letter).
 std::string Offending(char** argv) {
   if (optopt && optopt != 'h' && optopt != 'V') return std::string("-") + char(optopt);
   return argv[optind - 1];
@@ -77,9 +107,18 @@ CmdLine Bad(const std::string& problem) {
   return line;
 }
 
+bool IsStandardInput(const CommandSource& src) { return !src.IsText && src.Value == "-"; }
+
+// The name a script's reports give it; -e texts are named by nothing.
+const char* ScriptNameOf(const CommandSource& src) {
+  if (src.IsText) return nullptr;
+  return IsStandardInput(src) ? "<stdin>" : src.Value.c_str();
+}
+
 // Opens a source of commands; reports a file that cannot be read.
 FILE* OpenSource(CommandSource& src) {
   if (src.IsText) return fmemopen(src.Value.data(), src.Value.size(), "r");
+  if (IsStandardInput(src)) return stdin;
   FILE* file = fopen(src.Value.c_str(), "r");
   struct stat st;
   if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -112,7 +151,8 @@ int RunBatch(std::vector<CommandSource> sources) {
       return 1;
     }
     for (size_t i = 0; i < files.size(); i++) {
-      CommandInput = files[i];
+      SetCommandInput(files[i]);
+      ScriptName = ScriptNameOf(sources[i]);
       bool exited = CommandLoop();
       if (ferror(files[i])) {
         fprintf(stderr, "kel: %s: read error\n", sources[i].Value.c_str());
@@ -120,12 +160,13 @@ int RunBatch(std::vector<CommandSource> sources) {
       }
       if (exited) break;
     }
-    CommandInput = stdin;
+    SetCommandInput(stdin);
+    ScriptName = nullptr;
     FlushOutput();
     if (status == 0 && (ReportCount != 0 || ExitStatus() != 0)) status = 1;
   }
   for (FILE* file : files)
-    if (file) fclose(file);
+    if (file && file != stdin) fclose(file);
   return status;
 }
 }  // namespace
@@ -134,8 +175,8 @@ CmdLine ParseCmdLine(int argc, char** argv) {
   CmdLine line;
   opterr = 0;
   optind = 1;
-  // "-" keeps FILE operands in their place among the -e options.
-  for (int c; (c = getopt_long(argc, argv, "-:e:", LongOptions, nullptr)) != -1;) {
+  // The leading "-" keeps FILE operands in their place among the -e options.
+  for (int c; (c = getopt_long(argc, argv, "-:e:h", LongOptions, nullptr)) != -1;) {
     switch (c) {
       case 1: line.Sources.push_back({false, optarg}); break;
       case 'e': line.Sources.push_back({true, optarg}); break;
@@ -152,7 +193,13 @@ CmdLine ParseCmdLine(int argc, char** argv) {
 
 int AnswerCmdLine(const CmdLine& line) {
   switch (line.Mode) {
-    case RunMode::Help: fputs(HelpText, stdout); return 0;
+    case RunMode::Help: {
+      std::string text = HelpText, lib = LibraryDir();
+      for (size_t at = 0; (at = text.find("LIBRARY", at)) != std::string::npos; at += lib.size())
+        text.replace(at, 7, lib);
+      fputs(text.c_str(), stdout);
+      return 0;
+    }
     case RunMode::Version: fputs(Version, stdout); return 0;
     case RunMode::BadOption:
       fprintf(stderr, "kel: %s; try 'kel --help'\n", line.Problem.c_str());

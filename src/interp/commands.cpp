@@ -14,7 +14,10 @@
 
 InStream CmdStream;
 
-void OnInterrupt(int) { InterruptCount = int16_t(InterruptCount + 1); }
+void OnInterrupt(int) {
+  InterruptCount = int16_t(InterruptCount + 1);
+  InterruptTyped();
+}
 
 // Linux delivers the interrupt signal at any time, so there is no separate
 // break checking to switch on.
@@ -67,6 +70,10 @@ bool CommandLoop() {
     // An interrupt typed at the idle prompt belongs to no command.
     InterruptCount = 0;
     bool atEnd = *CmdStream.Pos == 0;
+    // The end that a command given up at its continuation prompt met (in an
+    // open comment before its word) is no end of the session.
+    if (atEnd && CommandGivenUp) continue;
+    CommandBegins();
     if (atEnd || MatchWord(CmdStream, "exit")) {
       ChDirToCurrent();
       return !atEnd;
@@ -82,8 +89,9 @@ bool CommandLoop() {
       }
     }
     if (!known) {
-      CountReport();
+      CommandReport();
       printf("Unknown command: %s\n", CmdStream.Pos);
+      UnknownCommandHint();
     }
   }
 }
@@ -93,7 +101,7 @@ int RunInterpreter() {
   // From here on an interrupt is counted, never fatal; the command loop
   // clears the count before the first command.
   InstallOnInterrupt();
-  CommandInput = OpenConsole();
+  SetCommandInput(OpenConsole());
   printf("\nQuenbrix FP 0.3");
   FlushOutput();
   if (!Init()) {

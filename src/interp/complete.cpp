@@ -58,44 +58,75 @@ Node* ChildNamed(Node* dir, const std::string& name) {
   return nullptr;
 }
 
+// The non-empty names between the "/"s of a path.
+std::vector<std::string> PathNames(const std::string& path) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = std::min(path.find('/', start), path.size());
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
 // A directory named by the part of a word up to its last "/": its node in
-// the tree, when it has one yet, and its host directory.
+// the tree, when it has one yet, and its host directory as the names from
+// the host's root. ".." takes a name off that list, so above the root there
+// is simply nothing to take and no directory.
 struct Place {
   Node* Dir;
-  std::string Host;
+  std::vector<std::string> Host;
 };
+
+std::string HostPath(const std::vector<std::string>& names) {
+  std::string path;
+  for (const std::string& n : names) path += '/' + n;
+  return path;
+}
 
 bool Resolve(const std::string& dirPart, Place& p) {
   p.Dir = !dirPart.empty() && dirPart[0] == '/' ? RootNode : CurrentDir;
   PathBuf host;
   if (!NodeFilePath(p.Dir, host)) return false;
-  p.Host = host;
-  size_t start = 0;
-  while (start < dirPart.size()) {
-    size_t end = dirPart.find('/', start);
-    if (end == std::string::npos) end = dirPart.size();
-    std::string name = dirPart.substr(start, end - start);
-    start = end + 1;
-    if (name.empty()) continue;
+  p.Host = PathNames(host);
+  for (const std::string& name : PathNames(dirPart)) {
+    if (name == ".") continue;
     if (name == "..") {
       if (p.Host.empty()) return false;
+      p.Host.pop_back();
       p.Dir = p.Dir ? p.Dir->Parent : nullptr;
-      p.Host.erase(p.Host.rfind('/'));
       continue;
     }
     Node* child = ChildNamed(p.Dir, name);
     p.Dir = child && child->Type == NodeDir ? child : nullptr;
-    p.Host += '/' + name;
+    p.Host.push_back(name);
   }
   return true;
+}
+
+// The directories of the built-in libraries hold only their primitives,
+// whatever the host has at the same place (Linux has a /sys of its own).
+bool IsLibraryDir(const Node* dir) {
+  return dir && (dir == SysDir || dir == ArithDir || dir == LogicDir || dir == ArithDir->Parent);
+}
+
+// What the tree itself offers: the library directories, imported names,
+// and functions built in or read. A name only looked up (and perhaps never
+// found) is not offered; the user's files and directories not read yet
+// come from the disk.
+bool Offered(const Node* n) {
+  if (n->Type == NodeDir) return IsLibraryDir(n);
+  if (n->Type == NodeImport) return true;
+  return n->Type == NodeFunc && n->Def.Tag != BOTTOM;
 }
 
 void AddTreeNames(Node* dir, std::vector<std::string>& out) {
   if (!dir) return;
   for (Node* c = dir->Children; c; c = c->Next) {
+    if (!Offered(c)) continue;
     std::string name = StrText(c->Name);
-    if (c->Type == NodeDir) out.push_back(name + "/");
-    else if (c->Type == NodeFunc || c->Type == NodeImport) out.push_back(name);
+    out.push_back(c->Type == NodeDir ? name + "/" : name);
   }
 }
 
@@ -121,7 +152,7 @@ std::vector<std::string> Names(const std::string& word) {
   if (!Resolve(dirPart, place)) return {};
   std::vector<std::string> names;
   AddTreeNames(place.Dir, names);
-  AddHostNames(place.Host, names);
+  if (!IsLibraryDir(place.Dir)) AddHostNames(HostPath(place.Host), names);
   if (dirPart.empty()) names.insert(names.end(), std::begin(Keywords), std::end(Keywords));
   std::vector<std::string> out;
   for (const std::string& n : names) {

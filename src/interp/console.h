@@ -21,3 +21,29 @@ void CommandPrompt(const char* prompt);
 
 // The prompt shown for a further line of an unfinished command.
 constexpr const char* ContinuationPrompt = "...> ";
+
+// True where standard input and output are both terminals. What only a
+// person at a terminal needs (the stop of printing at one interrupt, the
+// line after an echoed ^C, the hint after an unknown command, the choices
+// of a question) is done there alone; piped use stays as it is.
+bool AtTerminal();
+
+// True once Ctrl-C was typed at the continuation prompt: the unfinished
+// command is given up. Its text ends there as if the input had ended, its
+// reports about that text are silent, and the session goes on.
+extern bool CommandGivenUp;
+
+// The command loop has read the start of a command and runs it: from now
+// to the next prompt an interrupt typed at a terminal is echoed there as
+// ^C, and output goes on on the next line.
+void CommandBegins();
+// Called by the interrupt handler (and so async-signal-safe).
+void InterruptTyped();
+
+// The line after "Unknown command: ..." in a session at a terminal.
+void UnknownCommandHint();
+
+// Reads the answer to a question, one line; false at the end of the input
+// or, at a terminal, when Ctrl-C answers no (the interrupt still counts).
+// At a terminal the choices are shown first.
+bool ReadAnswer(char* line, int size);

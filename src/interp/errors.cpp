@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "defs/formprint.h"
+#include "interp/console.h"
 #include "syntax/printer.h"
 #include "syntax/stream.h"
 #include "tree/node.h"
@@ -96,8 +97,24 @@ void FlushOutput() {
 
 int ExitStatus() { return OutputLost ? 1 : 0; }
 
-void InputError(InStream& s, const char* msg) {
+const char* ScriptName = nullptr;
+
+void ScriptPlace() {
+  if (ScriptName) printf("%s:%ld: ", ScriptName, CommandInputLine);
+}
+
+bool CommandReport() {
+  if (CommandGivenUp) return false;
   CountReport();
+  ScriptPlace();
+  return true;
+}
+
+void InputError(InStream& s, const char* msg) {
+  bool ofCommand = ReadsConsole(s);
+  if (!ofCommand) CountReport();
+  else if (!CommandReport()) return;
+  bool inScript = ScriptName && ofCommand;
   printf("Input error");
   if (!ReadsConsole(s)) {
     printf(" in ");
@@ -106,7 +123,9 @@ void InputError(InStream& s, const char* msg) {
     if (s.Name) PrintStr(s.Name);
     else printf("%%IMPORT");
   }
-  printf(" on line %d:\n%s\n", s.Line, s.Buf);
+  // In a script the line was named first, counted in the file.
+  if (inScript) printf(":\n%s\n", s.Buf);
+  else printf(" on line %d:\n%s\n", s.Line, s.Buf);
   Indent(int16_t(s.Pos - s.Buf));
   printf("^\n%s\n", msg);
 }

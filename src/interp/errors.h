@@ -59,6 +59,18 @@ void FormError(Val& v, const char* msg, Node* form, ListCell* funs);
 void DefError(const Val& f, const char* msg);
 void InternalError(const char* msg);
 void InputError(InStream& s, const char* msg);
+
+// The name of the file whose commands are being run in a batch run, else
+// null. The reports about a command's own text then begin with the file's
+// name and the physical line they arose on ("f.fp:3: "), as compilers
+// write them.
+extern const char* ScriptName;
+// Writes that beginning when there is a script to name.
+void ScriptPlace();
+// Counts a report about the text of a command and writes its place; false
+// (nothing done) when the command was given up, whose text is not to be
+// reported on.
+bool CommandReport();
 // Reports memory outside the pools running out the way the pools report
 // exhaustion: a message on standard output and ErrorFlag set.
 void HostMemoryError();

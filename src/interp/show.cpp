@@ -1,4 +1,5 @@
 // The commands depth, show and trace.
+#include <algorithm>
 #include <cstdio>
 
 #include "defs/formprint.h"
@@ -7,6 +8,7 @@
 #include "eval/apply.h"
 #include "eval/compile.h"
 #include "interp/commands.h"
+#include "interp/console.h"
 #include "interp/errors.h"
 #include "storage/numconv.h"
 #include "syntax/printer.h"
@@ -18,8 +20,7 @@ void DepthCommand(InStream& s) {
   ReadObject(s, v);
   int32_t n;
   if (ToInteger(v, n) != 0 || n < 0 || n > 32767) {
-    CountReport();
-    printf("Error: depth must be integer in range 0..%d\n", 32767);
+    if (CommandReport()) printf("Error: depth must be integer in range 0..%d\n", 32767);
   } else {
     PrintDepth = int16_t(n);
   }
@@ -39,15 +40,18 @@ void ShowCommand(InStream& s) {
     ParseExpr(s, function);
     SkipBlanks(s);
     if (*s.Pos != ';') {
-      CountReport();
-      printf("';' expected\n");
+      if (CommandReport()) printf("';' expected\n");
     } else {
       s.Pos++;
       ApplyExpr(object, function);
       EndAbandonedLines();
       // Never a value built while cells were running out.
       EndIfRanOut(object);
+      // At a terminal an interrupt typed while the result is printed stops
+      // the printing: there is nothing else left for it to stop.
+      if (AtTerminal()) PrintStop = std::min(int16_t(InterruptCount + 1), PrintStopLate);
       ShowObject(&object, 0);
+      PrintStop = PrintStopLate;
     }
   }
   RepTag(object, BOTTOM);
@@ -62,8 +66,7 @@ void TraceCommand(InStream& s) {
   } else if (MatchWord(s, "off")) {
     on = 0;
   } else {
-    CountReport();
-    printf("trace [on|off] f1 f2 f3 ... ;\n");
+    if (CommandReport()) printf("trace [on|off] f1 f2 f3 ... ;\n");
     return;
   }
   for (;;) {
@@ -75,8 +78,7 @@ void TraceCommand(InStream& s) {
     if (path.Tag == NODE) {
       Node* n = path.NodePtr;
       if (n->Type == NodeFunc) SetTrace(n, on);
-    } else {
-      CountReport();
+    } else if (CommandReport()) {
       printf("Error: ");
       PrintExpr(&path, 1);
       printf(" not defined\n");

@@ -9,6 +9,8 @@
 
 constexpr int16_t LineWidth = 80;
 
+int16_t PrintStop = PrintStopLate;
+
 void PrintStr(StrCell* s) {
   StrCursor cur;
   StrOpen(cur, &s);
@@ -49,7 +51,7 @@ void PrintList(ListCell* p) {
 }
 
 void PrintObject(const Val* v) {
-  if (InterruptCount > 1) return;
+  if (InterruptCount >= PrintStop) return;
   if (!v) {
     printf("(NULL)");
     return;
@@ -116,7 +118,7 @@ void Indent(int16_t n) {
 }
 
 void ShowObject(const Val* v, int16_t n) {
-  if (InterruptCount > 1) return;
+  if (InterruptCount >= PrintStop) return;
   Indent(n);
   if (!v) {
     printf("(null)\n");

@@ -7,6 +7,12 @@
 #include "storage/strings.h"
 #include "storage/val.h"
 
+// The printers print nothing once InterruptCount has reached PrintStop:
+// from the second interrupt on, or (while a result is shown at a terminal)
+// from the next one.
+extern int16_t PrintStop;
+constexpr int16_t PrintStopLate = 2;
+
 void PrintObject(const Val* v);
 void ShowObject(const Val* v, int16_t n);
 void PrintList(ListCell* p);

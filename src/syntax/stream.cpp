@@ -13,6 +13,18 @@ void OpenStream(InStream& s, Node* dir, FILE* file) {
 }
 
 FILE* CommandInput = stdin;
+long CommandInputLine = 0;
+
+namespace {
+// The next piece read from CommandInput begins a physical line.
+bool CommandAtLineStart = true;
+}  // namespace
+
+void SetCommandInput(FILE* file) {
+  CommandInput = file;
+  CommandInputLine = 0;
+  CommandAtLineStart = true;
+}
 
 bool ReadsConsole(const InStream& s) { return s.File == CommandInput; }
 
@@ -27,6 +39,10 @@ int ReadPiece(InStream& s) {
   }
   s.Buf[n] = 0;
   s.MidLine = n == LineLimit - 1 && c != '\n';
+  if (n > 0 && s.File == CommandInput) {
+    if (CommandAtLineStart) CommandInputLine++;
+    CommandAtLineStart = c == '\n';
+  }
   return n;
 }
 }  // namespace
@@ -37,6 +53,7 @@ void DiscardLine(InStream& s) {
   while ((c = getc(s.File)) != EOF && c != '\n') {
   }
   s.MidLine = false;
+  if (s.File == CommandInput) CommandAtLineStart = true;
 }
 
 void FillLine(InStream& s) {

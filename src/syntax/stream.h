@@ -42,6 +42,11 @@ inline char CurChar(InStream& s) {
 // editor's stream, or a file or text of a batch run.
 extern FILE* CommandInput;
 
+// The physical line of CommandInput that the last piece read from it lies
+// on, counted from 1 since SetCommandInput; pieces of one long line share it.
+extern long CommandInputLine;
+void SetCommandInput(FILE* file);
+
 // True while the stream reads commands rather than a definition or import
 // file.
 bool ReadsConsole(const InStream& s);

@@ -226,3 +226,82 @@ show 1 : /sys/id ;
 --- stderr
 Error: EDITOR in enviroment is longer than 62
 --- status 1
+
+=== reports about a script's text name the file and its physical line; -e texts do not
+--- file f.fp
+show 1 : /sys/id ;
+
+show 1 : ;
+show <1,
+ 2 : /sys/id ;
+show <7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7> : /sys/length ;
+shw x
+depth x
+show 1 : /sys/id
+--- file g.fp
+trace of f ;
+--- args
+f.fp
+g.fp
+-e
+show 1 : ;
+--- stdout raw
+1
+f.fp:3: Input error:
+show 1 : ;
+
+{TAB} ^
+path expected
+?: Invalid function/form definition
+?
+f.fp:5: Input error:
+ 2 : /sys/id ;
+
+   ^
+object expected
+EXIT>  ? : /sys/id
+?
+150
+f.fp:7: Unknown command: shw x
+{NL}f.fp:8: Error: depth must be integer in range 0..32767
+f.fp:9: ';' expected
+g.fp:1: trace [on|off] f1 f2 f3 ... ;
+Input error on line 1:
+show 1 : ;
+
+{TAB} ^
+path expected
+?: Invalid function/form definition
+?{NL}
+--- status 1
+
+=== - runs standard input as a script, named <stdin>
+--- args
+-
+-e
+show 2 : /sys/id ;
+--- stdin
+show 1 : /sys/id ;
+show 1 : ;
+--- stdout raw
+1
+<stdin>:2: Input error:
+show 1 : ;
+
+{TAB} ^
+path expected
+?: Invalid function/form definition
+?
+2{NL}
+--- status 1
+
+=== an unreadable file before a readable one: status 2 and nothing runs
+--- file good
+show 1 : /sys/id ;
+--- args
+missing
+good
+--- stdout raw
+--- stderr
+kel: missing: No such file or directory
+--- status 2

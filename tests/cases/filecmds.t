@@ -88,6 +88,23 @@ kel> kel>
 --- after log
 editor f
 
+=== VISUAL names the editor before EDITOR
+--- exec visual.sh
+#!/bin/sh
+echo "visual $1" >> $T/log
+--- exec ed.sh
+#!/bin/sh
+echo "editor $1" >> $T/log
+--- env VISUAL=$T/visual.sh
+--- env EDITOR=$T/ed.sh
+--- cwd w
+--- stdin
+ed f
+--- stdout
+kel> kel> 
+--- after log
+visual f
+
 === vi is the editor when no editor is on PATH
 --- exec vibin/vi
 #!/bin/sh

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "defs/paths.h"
 #include "interp/complete.h"
 #include "support.h"
 
@@ -60,11 +61,17 @@ TEST_F(CompletionWorld, WhatFitsWhere) {
       {"del fact ", "f", false, {}},  // one name only
       {"depth ", "f", false, {}},
       {"", "E", true, {"EACH", "ELSE", "ELSIF", "END"}},
+      {"", "fa", true, {"fact"}},  // a further line of a command takes names
+      {"  1 : [", "fi", true, {"fib"}},
       {"show 1 : ", "sub/", false, {"sub/sq"}},
       {"show 1 : ", "sub/../fa", false, {"sub/../fact"}},
       {"show 1 : ", "/math/", false, {"/math/arith/", "/math/logic/"}},
       {"show 1 : ", "/math/arith/ad", false, {"/math/arith/add1"}},
       {"show 1 : ", "/sys/io", false, {"/sys/iota"}},
+      // Nothing is above the root, however it is written.
+      {"show 1 : ", "/../", false, {}},
+      {"show 1 : ", "/../../x", false, {}},
+      {"show 1 : ", "/sys/../../", false, {}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Completions(c.Before, c.Word, c.Continued), c.Want)
@@ -85,6 +92,29 @@ TEST_F(CompletionWorld, TreeAndDiskNamesMeetOnce) {
   EXPECT_EQ(std::count(all.begin(), all.end(), "%IMPORT"), 0);
 }
 
+TEST_F(CompletionWorld, LibraryDirectoriesOfferTheirPrimitivesOnly) {
+  for (const char* dir : {"/sys/", "/math/arith/", "/math/logic/"}) {
+    Words got = Completions("show 1 : ", dir, false);
+    ASSERT_FALSE(got.empty()) << dir;
+    for (const std::string& w : got) EXPECT_NE(w.back(), '/') << dir << ": " << w;
+  }
+  Words sys = Completions("show 1 : ", "/sys/", false);
+  EXPECT_EQ(std::count(sys.begin(), sys.end(), "/sys/iota"), 1);
+  EXPECT_EQ(Completions("show 1 : ", "/math/", false), (Words{"/math/arith/", "/math/logic/"}));
+}
+
+TEST_F(CompletionWorld, NamesOnlyLookedUpAreNotOffered) {
+  for (const char* name : {"nosuch", "nosub/f"}) {
+    TextStream t(name);
+    Val v;
+    ASSERT_EQ(ParsePath(t.S, v), 1);
+    BindPath(v, NodeFunc);
+    RepTag(v, BOTTOM);
+  }
+  EXPECT_EQ(Completions("show 1 : ", "nos", false), Words{});
+  EXPECT_EQ(Completions("show 1 : ", "fa", false), Words{"fact"});
+}
+
 // The rows "name@directory@result" of the manual's table.
 std::set<std::string> ManualRows(std::string& text) {
   std::ifstream in(KEL_SOURCE_DIR "/doc/kel.1");
@@ -102,6 +132,7 @@ std::set<std::string> ManualRows(std::string& text) {
       size_t at = line.find('@'), at2 = line.find('@', at + 1);
       std::string name = line.substr(0, at);
       if (name == "\\-") name = "-";
+      if (name.rfind("\\&", 0) == 0) name = name.substr(2);  // "=" alone would be a rule
       rows.insert(line.substr(at + 1, at2 - at - 1) + "/" + name);
     }
   }
