@@ -93,7 +93,9 @@ StrCell* MakeStringBytes(const char* bytes, int64_t n) {
   StrCell* s = nullptr;
   StrCursor out;
   StrOpen(out, &s);
-  return FinishString(out, s, StrPutBytes(out, bytes, n));
+  // Built first: s is filled in through the cursor.
+  bool ok = StrPutBytes(out, bytes, n);
+  return FinishString(out, s, ok);
 }
 
 StrCell* MakeString(const char* s) { return MakeStringBytes(s, int64_t(strlen(s))); }
@@ -102,7 +104,8 @@ StrCell* CopyString(StrCell* p) {
   StrCell* copy = nullptr;
   StrCursor out;
   StrOpen(out, &copy);
-  return FinishString(out, copy, StrPutString(out, p));
+  bool ok = StrPutString(out, p);
+  return FinishString(out, copy, ok);
 }
 
 StrCell* SpareCharString(unsigned char c) {
