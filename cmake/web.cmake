@@ -24,3 +24,25 @@ target_link_options(kelnode PRIVATE ${KEL_WEB_LINK} -sENVIRONMENT=node -sNODERAW
                     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node-env.js")
 set_property(TARGET kelnode APPEND PROPERTY LINK_DEPENDS
              ${CMAKE_SOURCE_DIR}/web/node-stack.js ${CMAKE_SOURCE_DIR}/web/node-env.js)
+
+# The page: the interpreter runs in a worker and waits for its input and its
+# editor without blocking it (asyncify); the example library is packed into
+# kelweb.data and copied into the browser's files on the first visit.
+set(KEL_PAGE_FILES index.html style.css app.js worker.js highlight.js)
+add_executable(kelpage src/web/main.cpp src/web/stack.cpp src/web/exec.cpp
+               $<TARGET_OBJECTS:kelshared>)
+target_include_directories(kelpage PRIVATE src)
+target_compile_definitions(kelpage PRIVATE KEL_WEB_PAGE=1)
+set_target_properties(kelpage PROPERTIES OUTPUT_NAME kelweb SUFFIX .js
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
+target_link_options(kelpage PRIVATE ${KEL_WEB_LINK} -sENVIRONMENT=worker -sMODULARIZE=1
+                    -sEXPORT_NAME=createKel -sASYNCIFY=1 -lidbfs.js -sFORCE_FILESYSTEM=1
+                    "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read','env.kel_edit']"
+                    -sEXPORTED_FUNCTIONS=_main,_fflush -sEXPORTED_RUNTIME_METHODS=FS,callMain,addRunDependency,removeRunDependency
+                    -sINVOKE_RUN=0
+                    "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/page-lib.js"
+                    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/library@/examples")
+set_property(TARGET kelpage APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page-lib.js)
+foreach(file ${KEL_PAGE_FILES})
+  configure_file(web/site/${file} ${CMAKE_BINARY_DIR}/site/${file} COPYONLY)
+endforeach()

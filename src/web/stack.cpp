@@ -2,18 +2,34 @@
 // module's stack in linear memory, bounded below by emscripten's stack end;
 // the engine's own call stack is the host's, and its exhaustion arrives as
 // an exception that the loader turns into the same "Stack overflow" report.
+// The page's interrupt flag is looked at from the same probe.
 #include <emscripten/stack.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
+#include "interp/commands.h"
 #include "interp/stack.h"
 #include "storage/faults.h"
 
 char* StackLimit = nullptr;
+int PollCountdown = 0;
 
 namespace {
 constexpr size_t Reserve = 256 * 1024;
+constexpr int PollInterval = 1 << 14;
+}  // namespace
+
+#if KEL_WEB_PAGE
+extern "C" int kel_poll_interrupt();
+#else
+extern "C" int kel_poll_interrupt() { return 0; }
+#endif
+
+void PollInterrupt() {
+  PollCountdown = PollInterval;
+  if (kel_poll_interrupt()) OnInterrupt(SIGINT);
 }
 
 void InitStackLimit() {

@@ -1,0 +1,187 @@
+// The interpreter's worker: runs the WebAssembly interpreter over the
+// browser's files (/home, kept in IndexedDB), with the example library as
+// the start directory. Standard input comes from the page's console a line
+// at a time; output goes back as it is written; `ed` opens the page's
+// editor and waits for its return.
+'use strict';
+importScripts('kelweb.js');
+
+const HOME = '/home';
+const START = '/home/library';
+const SEEDED = '/home/.examples';
+
+let kel = null;
+let FS = null;            // the module's file system, from its start
+let flag = null;          // the page's Stop flag, where memory can be shared
+let input = new Uint8Array(0);
+let reader = null;        // { room, deliver } while the interpreter waits for input
+let editing = null;       // { path, done } while it waits for the editor
+const staged = new Map(); // files saved in the page, written by the next ed of them
+const encoder = new TextEncoder();
+const decoders = [new TextDecoder(), new TextDecoder()];
+let pending = [];         // [stream, bytes[]] not yet posted
+let lastPost = 0;
+
+function emit(stream, byte) {
+  if (byte === null || byte === undefined) return;
+  const last = pending[pending.length - 1];
+  if (last && last[0] === stream) last[1].push(byte);
+  else pending.push([stream, [byte & 255]]);
+  if (byte === 10 && Date.now() - lastPost > 50) flush();
+}
+
+function flush() {
+  lastPost = Date.now();
+  if (!pending.length) return;
+  const pieces = pending.map(([stream, bytes]) =>
+    [stream, decoders[stream].decode(new Uint8Array(bytes), { stream: true })]);
+  pending = [];
+  postMessage({ type: 'output', pieces });
+}
+
+function tree(path) {
+  const names = FS.readdir(path).filter((n) => n !== '.' && n !== '..' && !n.startsWith('.')).sort();
+  return names.map((name) => {
+    const full = path + '/' + name;
+    const dir = FS.isDir(FS.stat(full).mode);
+    return { name, path: full, dir, children: dir ? tree(full) : undefined };
+  });
+}
+
+function persist() {
+  FS.syncfs(false, (err) => { if (err) postMessage({ type: 'note', text: 'Saving to browser storage failed: ' + err }); });
+}
+
+function copyTree(from, to) {
+  if (!FS.analyzePath(to).exists) FS.mkdir(to);
+  for (const name of FS.readdir(from)) {
+    if (name === '.' || name === '..') continue;
+    const src = from + '/' + name, dest = to + '/' + name;
+    if (FS.isDir(FS.stat(src).mode)) copyTree(src, dest);
+    else FS.writeFile(dest, FS.readFile(src));
+  }
+}
+
+// A command that ends the worker's interpreter for good: the page starts a
+// new one over the same files.
+function guarded(fn) {
+  try {
+    fn();
+  } catch (e) {
+    if (e instanceof RangeError) {
+      try { kel._fflush(0); } catch (ignored) { /* the output is as far as it got */ }
+      flush();
+      postMessage({ type: 'output', pieces: [[1, '\nStack overflow\n']] });
+      postMessage({ type: 'ended', why: 'overflow' });
+    } else if (!(e && e.name === 'ExitStatus')) {
+      flush();
+      postMessage({ type: 'ended', why: String(e && e.stack || e) });
+    }
+  }
+}
+
+function take(room) {
+  const n = Math.min(room, input.length);
+  const bytes = input.subarray(0, n);
+  input = input.slice(n);
+  return bytes;
+}
+
+function readInput(room, deliver) {
+  if (input.length) return deliver(take(room));
+  flush();
+  if (flag) Atomics.store(flag, 0, 0);  // a Stop pressed after the command ended is for nobody
+  persist();
+  reader = { room, deliver };
+  postMessage({ type: 'waiting', tree: tree(START) });
+}
+
+function edit(path, done) {
+  if (staged.has(path)) {
+    FS.writeFile(path, staged.get(path));
+    staged.delete(path);
+    return done();
+  }
+  flush();
+  const exists = FS.analyzePath(path).exists;
+  editing = { path, done };
+  postMessage({ type: 'edit', path, text: exists ? FS.readFile(path, { encoding: 'utf8' }) : '' });
+}
+
+function start() {
+  createKel({
+    preRun: [(m) => {
+      FS = m.FS;
+      m.FS.init(() => null, (c) => emit(0, c), (c) => emit(1, c));
+      if (!m.FS.analyzePath(HOME).exists) m.FS.mkdir(HOME);
+      m.FS.mount(m.FS.filesystems.IDBFS, {}, HOME);
+      m.addRunDependency('files');
+      m.FS.syncfs(true, () => {
+        if (!m.FS.analyzePath(SEEDED).exists) {
+          copyTree('/examples', START);
+          m.FS.writeFile(SEEDED, '');
+        }
+        if (!m.FS.analyzePath(START).exists) m.FS.mkdir(START);
+        m.FS.chdir(START);
+        m.removeRunDependency('files');
+      });
+    }],
+    readInput, edit,
+    pollInterrupt: () => (flag ? Atomics.exchange(flag, 0, 0) : 0),
+    onExit: (status) => {
+      flush();
+      postMessage({ type: 'ended', why: 'exit', status });
+    },
+  }).then((m) => {
+    kel = m;
+    postMessage({ type: 'ready', start: START, shared: !!flag });
+    guarded(() => m.callMain([]));
+  });
+}
+
+onmessage = (e) => {
+  const msg = e.data;
+  switch (msg.type) {
+    case 'init':
+      flag = msg.flag ? new Int32Array(msg.flag) : null;
+      start();
+      break;
+    case 'input': {
+      const bytes = encoder.encode(msg.text);
+      const all = new Uint8Array(input.length + bytes.length);
+      all.set(input);
+      all.set(bytes, input.length);
+      input = all;
+      if (reader) {
+        const r = reader;
+        reader = null;
+        postMessage({ type: 'busy' });
+        guarded(() => r.deliver(take(r.room)));
+      }
+      break;
+    }
+    case 'open': {
+      const exists = FS.analyzePath(msg.path).exists;
+      postMessage({ type: 'file', path: msg.path, text: exists ? FS.readFile(msg.path, { encoding: 'utf8' }) : '' });
+      break;
+    }
+    case 'stage':
+      staged.set(msg.path, msg.text);
+      break;
+    case 'write':
+      FS.writeFile(msg.path, msg.text);
+      persist();
+      if (reader) postMessage({ type: 'waiting', tree: tree(START) });
+      break;
+    case 'saved':
+    case 'closed': {
+      if (!editing || editing.path !== msg.path) break;
+      if (msg.type === 'saved') FS.writeFile(msg.path, msg.text);
+      const { done } = editing;
+      editing = null;
+      postMessage({ type: 'busy' });
+      guarded(done);
+      break;
+    }
+  }
+};
