@@ -38,11 +38,13 @@ set_target_properties(kelpage PROPERTIES OUTPUT_NAME kelweb SUFFIX .js
 target_link_options(kelpage PRIVATE ${KEL_WEB_LINK} -sENVIRONMENT=worker -sMODULARIZE=1
                     -sEXPORT_NAME=createKel -sASYNCIFY=1 -lidbfs.js -sFORCE_FILESYSTEM=1
                     "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read','env.kel_edit']"
+                    -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/web/no-suspend.json
                     -sEXPORTED_FUNCTIONS=_main,_fflush -sEXPORTED_RUNTIME_METHODS=FS,callMain,addRunDependency,removeRunDependency
                     -sINVOKE_RUN=0
                     "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/page-lib.js"
                     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/library@/examples")
-set_property(TARGET kelpage APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page-lib.js)
+set_property(TARGET kelpage APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page-lib.js
+             ${CMAKE_SOURCE_DIR}/web/no-suspend.json)
 foreach(file ${KEL_PAGE_FILES})
   configure_file(web/site/${file} ${CMAKE_BINARY_DIR}/site/${file} COPYONLY)
 endforeach()

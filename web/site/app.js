@@ -21,6 +21,7 @@ let tail = '';             // the end of what the console shows, to see a prompt
 const history = [];
 let historyAt = 0;
 let stopTimer = null;
+let sentAt = 0;            // when the last line went to the interpreter
 let file = null;           // { path, ed } the editor holds; ed: an `ed` waits for it
 let clean = '';
 
@@ -47,8 +48,13 @@ function note(text) {
 function setBusy(value) {
   busy = value;
   $('stop').disabled = !value;
-  $('status').textContent = value ? 'running…' : 'ready';
-  if (!value) clearTimeout(stopTimer);
+  if (value) {
+    $('status').textContent = 'running…';
+  } else {
+    clearTimeout(stopTimer);
+    const took = sentAt ? ' (' + Math.round(performance.now() - sentAt) + ' ms)' : '';
+    $('status').textContent = 'ready' + took;
+  }
 }
 
 function startWorker(reason) {
@@ -77,6 +83,7 @@ function receive(msg) {
       break;
     case 'waiting':
       setBusy(false);
+      sentAt = 0;
       waiting = true;
       renderTree(msg.tree);
       $('prompt').textContent = outputSinceInput ? '' : fresh ? 'kel> ' : '...> ';
@@ -114,6 +121,8 @@ function send(line) {
   outputSinceInput = false;
   $('prompt').textContent = '';
   waiting = false;
+  sentAt = performance.now();
+  setBusy(true);
   worker.postMessage({ type: 'input', text: line + '\n' });
 }
 

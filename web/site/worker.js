@@ -21,6 +21,7 @@ const encoder = new TextEncoder();
 const decoders = [new TextDecoder(), new TextDecoder()];
 let pending = [];         // [stream, bytes[]] not yet posted
 let lastPost = 0;
+let tail = '';            // the end of the standard output posted so far
 
 function emit(stream, byte) {
   if (byte === null || byte === undefined) return;
@@ -36,6 +37,7 @@ function flush() {
   const pieces = pending.map(([stream, bytes]) =>
     [stream, decoders[stream].decode(new Uint8Array(bytes), { stream: true })]);
   pending = [];
+  for (const [stream, text] of pieces) if (stream === 0) tail = (tail + text).slice(-4200);
   postMessage({ type: 'output', pieces });
 }
 
@@ -87,9 +89,26 @@ function take(room) {
   return bytes;
 }
 
+// "Do you wish to edit" is asked in the middle of an evaluation, which the
+// worker cannot leave to wait for the page: the answer is n, and the file
+// is opened in the page's editor to be put right and saved.
+function answerEditQuestion(deliver) {
+  const asked = /Do you wish to edit (.*) \? $/.exec(tail);
+  if (!asked) return false;
+  tail = '';
+  postMessage({ type: 'output', pieces: [[0, 'n\n']] });
+  postMessage({ type: 'note', text: 'Answered n: the editor cannot open in the middle of a command. ' +
+    'The file is in the editor: put it right and Save.' });
+  const path = asked[1];
+  if (FS.analyzePath(path).exists) postMessage({ type: 'file', path, text: FS.readFile(path, { encoding: 'utf8' }) });
+  deliver(encoder.encode('n\n'));
+  return true;
+}
+
 function readInput(room, deliver) {
-  if (input.length) return deliver(take(room));
   flush();
+  if (answerEditQuestion(deliver)) return;
+  if (input.length) return deliver(take(room));
   if (flag) Atomics.store(flag, 0, 0);  // a Stop pressed after the command ended is for nobody
   persist();
   reader = { room, deliver };
