@@ -22,7 +22,7 @@ async function newPlayground(browser, url, viewport = { width: 1280, height: 800
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
   page.on('pageerror', (e) => { failures++; console.log('FAIL page error: ' + e.message); });
-  page.on('dialog', (d) => d.accept(page.answer || ''));
+  page.on('dialog', (d) => d.accept(typeof page.answer === 'string' ? page.answer : undefined));
   await page.goto(url);
   const p = new Playground(page);
   await p.ready();
@@ -111,6 +111,13 @@ try {
     (await p.screen()).includes('show 1 : r ;\n\nStack overflow\n') && got.endsWith('120\nkel> '), await p.screen());
 
   await page.screenshot({ path: path.join(shots, 'screenshot-desktop.png') });
+
+  page.answer = true;
+  await page.click('#reset');
+  await page.waitForFunction(() => document.getElementById('text').textContent.includes('examples are back'));
+  await p.ready();
+  const tree = await page.textContent('#tree');
+  check('Reset examples puts the library back', !tree.includes('square') && tree.includes('fact'), tree);
   const foreign = requests.filter((u) => !u.startsWith(isolated.url) && !u.startsWith('data:'));
   check('no request goes to another host', foreign.length === 0, foreign);
 

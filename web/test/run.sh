@@ -10,5 +10,8 @@ if ! ../install-tools.sh chromium; then
   echo "SKIPPED: the browser test needs Chromium, which could not be installed"
   exit 77
 fi
-[ -d node_modules/playwright-core ] || npm ci --ignore-scripts --no-audit --no-fund >/dev/null
+if [ ! -d node_modules/playwright-core ] && ! npm ci --ignore-scripts --no-audit --no-fund >/dev/null; then
+  echo "SKIPPED: the browser test needs playwright-core, which npm could not install"
+  exit 77
+fi
 node browser.mjs "$build/site" "$build"
