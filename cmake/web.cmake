@@ -19,11 +19,12 @@ target_include_directories(kelnode PRIVATE src)
 target_compile_definitions(kelnode PRIVATE KEL_WEB_NODE=1)
 set_target_properties(kelnode PROPERTIES OUTPUT_NAME kel SUFFIX .js)
 target_link_options(kelnode PRIVATE ${KEL_WEB_LINK} -sENVIRONMENT=node -sNODERAWFS=1
-                    -sWASM_ASYNC_COMPILATION=0 -sEXPORTED_FUNCTIONS=_main,_fflush
+                    -sWASM_ASYNC_COMPILATION=0 -sEXPORTED_FUNCTIONS=_main,_fflush,_kel_count_interrupts
                     "SHELL:--extern-pre-js ${CMAKE_SOURCE_DIR}/web/node-stack.js"
-                    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node-env.js")
-set_property(TARGET kelnode APPEND PROPERTY LINK_DEPENDS
-             ${CMAKE_SOURCE_DIR}/web/node-stack.js ${CMAKE_SOURCE_DIR}/web/node-env.js)
+                    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node-env.js"
+                    "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/node-lib.js")
+set_property(TARGET kelnode APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node-stack.js
+             ${CMAKE_SOURCE_DIR}/web/node-env.js ${CMAKE_SOURCE_DIR}/web/node-lib.js)
 
 # The page: the interpreter runs in a worker and waits for its input and its
 # editor without blocking it (asyncify); the example library is packed into

@@ -39,7 +39,7 @@ so that output ending in a prompt can be written; write {NL} to expect one.
 Other sections (stderr too) end with one line feed. In every section $T
 stands for the case directory, $N for its last name, {TAB} for a tab and {NL} for a line feed.
 A KEL ending in ".js" is the WebAssembly build, run with node; it skips
-the cases in WEB_SKIPS (programs, signals, address-space limits).
+the cases in WEB_SKIPS (programs, address-space limits).
 Sections named "stdin-py", "stdout-py" and "file-py PATH" hold a Python
 expression whose value is the text (bytes too for file-py), for inputs too
 large or too odd to write out.
@@ -64,7 +64,6 @@ TRIMMED = {"stdout", "after"}
 NODE = shutil.which("node") or "node"
 EDITOR = "runs an editor program: the WebAssembly build starts no processes"
 LISTING = "runs the listing program: the WebAssembly build starts no processes"
-SIGNAL = "sends a keyboard interrupt (SIGINT): no signals reach the WebAssembly build"
 LIMIT = "limits the address space of node itself, which the WebAssembly engine reserves whole"
 # The cases the WebAssembly build (under node) does not run, by name, and why.
 WEB_SKIPS = {
@@ -85,10 +84,6 @@ WEB_SKIPS = {
     "a new function made from a recycled import cell starts untraced": EDITOR,
     "dir runs the listing program in the current directory with the words of the rest of the line": LISTING,
     "with KELDIR unset dir runs ls": LISTING,
-    "an interrupt inside a compiled loop ends it with bottom and no report": SIGNAL,
-    "a keyboard interrupt ends a long evaluation quietly and the prompt comes back": SIGNAL,
-    "an interrupt at the idle prompt does not touch the next command": SIGNAL,
-    "an interrupt during start-up is counted, not fatal": SIGNAL,
     "under a small address-space limit the pools run out, and the next definition still loads": LIMIT,
     "a definition met after the pools ran out is not offered for editing": LIMIT,
     "runaway recursion in a small address space ends with Stack overflow": LIMIT,

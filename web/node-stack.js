@@ -1,10 +1,14 @@
 // The command-line build runs in a thread of its own whose stack is large
 // enough for deep recursion, as the console's interpreter thread is; the
-// first thread only waits for it and passes its exit status on.
+// first thread waits for it, counts keyboard interrupts (SIGINT) in memory
+// both share, and passes its exit status on.
 const threads = require('worker_threads');
 if (threads.isMainThread) {
+  const interrupts = new Int32Array(new SharedArrayBuffer(4));
+  process.on('SIGINT', () => Atomics.add(interrupts, 0, 1));
   const worker = new threads.Worker(__filename, {
     argv: process.argv.slice(2),
+    workerData: { interrupts: interrupts.buffer },
     env: threads.SHARE_ENV,
     stdin: false, stdout: false, stderr: false,
     resourceLimits: { stackSizeMb: 1024 },
@@ -13,6 +17,8 @@ if (threads.isMainThread) {
   worker.on('error', (e) => { console.error(e); process.exit(70); });
   return;
 }
+globalThis.kelInterrupts = new Int32Array(threads.workerData.interrupts);
+
 // A thread may not change the process's directory: it keeps its own, and
 // every relative path is resolved against it before it reaches the host.
 (() => {

@@ -3,6 +3,7 @@
 // the engine's own call stack is the host's, and its exhaustion arrives as
 // an exception that the loader turns into the same "Stack overflow" report.
 // The page's interrupt flag is looked at from the same probe.
+#include <emscripten/em_macros.h>
 #include <emscripten/stack.h>
 #include <unistd.h>
 
@@ -21,15 +22,17 @@ constexpr size_t Reserve = 256 * 1024;
 constexpr int PollInterval = 1 << 14;
 }  // namespace
 
-#if KEL_WEB_PAGE
+// The number of interrupts since the last look (the page's Stop, node's SIGINT).
 extern "C" int kel_poll_interrupt();
-#else
-extern "C" int kel_poll_interrupt() { return 0; }
-#endif
+
+// Counts n interrupts as the signal handler would have.
+extern "C" EMSCRIPTEN_KEEPALIVE void kel_count_interrupts(int n) {
+  while (n-- > 0) OnInterrupt(SIGINT);
+}
 
 void PollInterrupt() {
   PollCountdown = PollInterval;
-  if (kel_poll_interrupt()) OnInterrupt(SIGINT);
+  kel_count_interrupts(kel_poll_interrupt());
 }
 
 void InitStackLimit() {
