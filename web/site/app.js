@@ -23,7 +23,6 @@ let historyAt = 0;
 let stopTimer = null;
 let sentAt = 0;            // when the last line went to the interpreter
 let file = null;           // { path, ed } the editor holds; ed: an `ed` waits for it
-let clean = '';
 
 function show(text, kind) {
   if (!text) return;
@@ -225,7 +224,6 @@ $('source').addEventListener('scroll', () => { $('colour').scrollTop = $('source
 function openEditor(path, text, ed) {
   if (file && file.ed && !ed) return note('Save or close the file the ed command is waiting for first.');
   file = { path, ed };
-  clean = text;
   $('source').value = text;
   $('source').disabled = false;
   $('save').disabled = $('close').disabled = $('share').disabled = false;
@@ -270,7 +268,6 @@ $('save').onclick = () => {
   } else {
     worker.postMessage({ type: 'write', path: file.path, text });
   }
-  clean = text;
 };
 $('close').onclick = () => {
   if (file && file.ed) worker.postMessage({ type: 'closed', path: file.path });
@@ -310,12 +307,9 @@ function openShared() {
   }
   const def = /^\s*DEF\s+([A-Za-z][A-Za-z0-9]*)/.exec(text);
   openEditor(start + '/' + (def ? def[1].slice(0, 8) : 'shared'), text, false);
-  clean = '';
   note('A shared definition is in the editor. Nothing has been run or saved: Save keeps it.');
 }
 
 if (self.crossOriginIsolated) flag = new Int32Array(new SharedArrayBuffer(4));
 startWorker();
 openShared();
-closeEditorIfEmpty();
-function closeEditorIfEmpty() { if (!file) colour(); }
