@@ -2,6 +2,7 @@
 // console, run on the module's own stack (its size is fixed when the module
 // is linked, so there is no thread to start).
 #include <cstdio>
+#include <cstdlib>
 
 #include "interp/cmdline.h"
 #include "interp/stack.h"
@@ -15,5 +16,11 @@ int main(int argc, char** argv) {
   CmdLine options = ParseCmdLine(argc, argv);
   if (int status = AnswerCmdLine(options); status >= 0) return status;
   InitStackLimit();
-  return RunCmdLine(options);
+  int status = RunCmdLine(options);
+#if KEL_WEB_PAGE
+  // The page's main has long returned to the worker once it first waited
+  // for input: the end of the session is told by an exit of its own.
+  exit(status);
+#endif
+  return status;
 }

@@ -75,7 +75,10 @@ function guarded(fn) {
       flush();
       postMessage({ type: 'output', pieces: [[1, '\nStack overflow\n']] });
       postMessage({ type: 'ended', why: 'overflow' });
-    } else if (!(e && e.name === 'ExitStatus')) {
+    } else if (e && e.name === 'ExitStatus') {
+      flush();
+      postMessage({ type: 'ended', why: 'exit', status: e.status });
+    } else {
       flush();
       postMessage({ type: 'ended', why: String(e && e.stack || e) });
     }
@@ -147,10 +150,6 @@ function start() {
     }],
     readInput, edit,
     pollInterrupt: () => (flag ? Atomics.exchange(flag, 0, 0) : 0),
-    onExit: (status) => {
-      flush();
-      postMessage({ type: 'ended', why: 'exit', status });
-    },
   }).then((m) => {
     kel = m;
     postMessage({ type: 'ready', start: START, shared: !!flag });

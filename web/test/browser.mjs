@@ -110,6 +110,26 @@ try {
   check('runaway recursion ends with Stack overflow and a new interpreter',
     (await p.screen()).includes('show 1 : r ;\n\nStack overflow\n') && got.endsWith('120\nkel> '), await p.screen());
 
+  // A file that does not parse, met in the middle of a command.
+  await page.evaluate(() => worker.postMessage({ type: 'write', path: '/home/library/bad', text: 'DEF bad AS [ ;\n' }));
+  got = await p.type('show 1 : bad ;');
+  check('a definition that does not parse is reported, answered n and opened in the editor',
+    got.includes('Input error in /home/library/bad on line 1:') &&
+      got.includes('Do you wish to edit /home/library/bad ? n\n') && got.endsWith('?\nkel> ') &&
+      (await page.inputValue('#source')) === 'DEF bad AS [ ;\n', got);
+
+  await page.fill('#line', 'exit');
+  await page.press('#line', 'Enter');
+  await page.waitForFunction(() => document.getElementById('text').textContent.includes('interpreter ended'));
+  await p.ready();
+  got = await p.type('show 2 : fact ;');
+  check('exit ends the interpreter and a new one starts', got === 'show 2 : fact ;\n2\nkel> ', got);
+
+  await page.click('#tree li[title="/home/library/fib"]');
+  await page.waitForFunction(() => document.getElementById('editing').textContent.includes('fib'));
+  check('a file of the tree opens in the editor, coloured',
+    (await page.inputValue('#source')).includes('DEF fib AS') && (await page.$$('#colour .tok-comment')).length > 0,
+    await page.inputValue('#source'));
   await page.screenshot({ path: path.join(shots, 'screenshot-desktop.png') });
 
   page.answer = true;
