@@ -9,16 +9,18 @@ add_library(kelshared OBJECT ${KEL_WEB_SHARED})
 target_include_directories(kelshared PUBLIC src)
 target_compile_options(kelshared PUBLIC -O2)
 
-# Deep recursion runs on the wasm stack in linear memory; the pools grow.
-set(KEL_WEB_LINK -O2 -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=256MB -sINITIAL_MEMORY=320MB
-    -sEXIT_RUNTIME=1)
+# The pools grow with the module's memory. Under node deep recursion needs
+# a large stack in linear memory too; in the page the browser's own stack
+# ends recursion long before a small one is used up.
+set(KEL_WEB_LINK -O2 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
 
 add_executable(kelnode src/web/main.cpp src/web/stack.cpp src/web/exec.cpp
                $<TARGET_OBJECTS:kelshared>)
 target_include_directories(kelnode PRIVATE src)
 target_compile_definitions(kelnode PRIVATE KEL_WEB_NODE=1)
 set_target_properties(kelnode PROPERTIES OUTPUT_NAME kel SUFFIX .js)
-target_link_options(kelnode PRIVATE ${KEL_WEB_LINK} -sENVIRONMENT=node -sNODERAWFS=1
+target_link_options(kelnode PRIVATE ${KEL_WEB_LINK} -sTOTAL_STACK=256MB -sINITIAL_MEMORY=320MB
+                    -sENVIRONMENT=node -sNODERAWFS=1
                     -sWASM_ASYNC_COMPILATION=0 -sEXPORTED_FUNCTIONS=_main,_fflush,_kel_count_interrupts
                     "SHELL:--extern-pre-js ${CMAKE_SOURCE_DIR}/web/node-stack.js"
                     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node-env.js"
@@ -27,8 +29,10 @@ set_property(TARGET kelnode APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web
              ${CMAKE_SOURCE_DIR}/web/node-env.js ${CMAKE_SOURCE_DIR}/web/node-lib.js)
 
 # The page: the interpreter runs in a worker and waits for its input and its
-# editor without blocking it (asyncify); the example library is packed into
-# kelweb.data and copied into the browser's files on the first visit.
+# editor without blocking it (asyncify); the evaluator never waits, and is
+# left as it is (web/no-suspend.json), for speed. The example library is
+# packed into kelweb.data and copied into the browser's files on the first
+# visit.
 set(KEL_PAGE_FILES index.html style.css app.js worker.js highlight.js)
 add_executable(kelpage src/web/main.cpp src/web/stack.cpp src/web/exec.cpp
                $<TARGET_OBJECTS:kelshared>)
@@ -36,7 +40,8 @@ target_include_directories(kelpage PRIVATE src)
 target_compile_definitions(kelpage PRIVATE KEL_WEB_PAGE=1)
 set_target_properties(kelpage PROPERTIES OUTPUT_NAME kelweb SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
-target_link_options(kelpage PRIVATE ${KEL_WEB_LINK} -sENVIRONMENT=worker -sMODULARIZE=1
+target_link_options(kelpage PRIVATE ${KEL_WEB_LINK} -sTOTAL_STACK=16MB -sINITIAL_MEMORY=32MB
+                    -sENVIRONMENT=worker -sMODULARIZE=1
                     -sEXPORT_NAME=createKel -sASYNCIFY=1 -lidbfs.js -sFORCE_FILESYSTEM=1
                     "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read','env.kel_edit']"
                     -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/web/no-suspend.json
