@@ -102,6 +102,21 @@ try {
     (await p.screen()).endsWith('show 1 : WHILE #t DO #1 END ;\nEXIT>  ? : WHILE #t DO #1 END\n?\nkel> ' +
       'show <1,2> : + ;\n3\nkel> '), await p.screen());
 
+  await page.fill('#line', 'show 2 : WHILE #t DO #1 END ;');
+  await page.press('#line', 'Enter');
+  await page.waitForTimeout(300);
+  await page.press('#line', 'Control+c');
+  await p.ready(10000);
+  check('Ctrl-C in the console interrupts like Stop',
+    (await p.screen()).endsWith('show 2 : WHILE #t DO #1 END ;\nEXIT>  ? : WHILE #t DO #1 END\n?\nkel> '),
+    await p.screen());
+
+  const before = (await p.screen()).length;
+  await page.click('#tour button:has-text("show <12,18> : gcd ;")');
+  await p.ready();
+  got = (await p.screen()).slice(before);
+  check('a tour example runs with one click', got === 'show <12,18> : gcd ;\n6\nkel> ', got);
+
   // Runaway recursion: "Stack overflow", and a working page after it.
   await page.evaluate(() => worker.postMessage({ type: 'write', path: '/home/library/r', text: 'DEF r AS add1 | r;\n' }));
   await p.type('show 1 : r ;');
