@@ -34,7 +34,7 @@ set_property(TARGET kelnode APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web
 # packed into kelweb.data and copied into the browser's files on the first
 # visit.
 set(KEL_PAGE_FILES index.html style.css app.js worker.js highlight.js)
-add_executable(kelpage src/web/main.cpp src/web/stack.cpp src/web/exec.cpp
+add_executable(kelpage src/web/main.cpp src/web/stack.cpp src/web/exec.cpp src/web/page.cpp
                $<TARGET_OBJECTS:kelshared>)
 target_include_directories(kelpage PRIVATE src)
 target_compile_definitions(kelpage PRIVATE KEL_WEB_PAGE=1)
@@ -45,7 +45,7 @@ target_link_options(kelpage PRIVATE ${KEL_WEB_LINK} -sTOTAL_STACK=16MB -sINITIAL
                     -sEXPORT_NAME=createKel -sASYNCIFY=1 -lidbfs.js -sFORCE_FILESYSTEM=1
                     "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read','env.kel_edit']"
                     -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/web/no-suspend.json
-                    -sEXPORTED_FUNCTIONS=_main,_fflush -sEXPORTED_RUNTIME_METHODS=FS,callMain,addRunDependency,removeRunDependency
+                    -sEXPORTED_FUNCTIONS=_main,_fflush,_malloc,_free,_kel_complete -sEXPORTED_RUNTIME_METHODS=FS,callMain,addRunDependency,removeRunDependency,stringToUTF8,lengthBytesUTF8,UTF8ToString
                     -sINVOKE_RUN=0
                     "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/page-lib.js"
                     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/library@/examples")

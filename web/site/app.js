@@ -22,6 +22,8 @@ const history = [];
 let historyAt = 0;
 let stopTimer = null;
 let sentAt = 0;            // when the last line went to the interpreter
+let completing = 0;        // the Tab whose completions are awaited
+const BREAKS = ' \t\n,[]()|;:#^@';
 let file = null;           // { path, ed } the editor holds; ed: an `ed` waits for it
 
 function show(text, kind) {
@@ -102,6 +104,9 @@ function receive(msg) {
     case 'note':
       note(msg.text);
       break;
+    case 'completions':
+      if (msg.id === completing) complete(msg.list);
+      break;
     case 'ended':
       if (msg.why === 'exit') startWorker('The interpreter ended; a new one has started over the same files.');
       else if (msg.why === 'overflow') startWorker('A new interpreter has started over the same files.');
@@ -161,6 +166,14 @@ $('line').addEventListener('keydown', (e) => {
     if (busy) return stop();
     show($('prompt').textContent + line.value + '^C\n');
     line.value = '';
+  } else if (e.key === 'Tab') {
+    e.preventDefault();
+    if (busy || !waiting) return;
+    const upTo = line.value.slice(0, line.selectionStart);
+    let start = upTo.length;
+    while (start > 0 && !BREAKS.includes(upTo[start - 1])) start--;
+    worker.postMessage({ type: 'complete', id: ++completing, before: upTo.slice(0, start),
+      word: upTo.slice(start), continued: !fresh });
   } else if (e.key === 'ArrowUp' && historyAt > 0) {
     e.preventDefault();
     line.value = history[--historyAt];
@@ -170,6 +183,22 @@ $('line').addEventListener('keydown', (e) => {
     line.value = historyAt < history.length ? history[historyAt] : '';
   }
 });
+// Tab: one completion is put in with a blank after it (none after a
+// directory's "/"); several put in what they share and are listed.
+function complete(list) {
+  const line = $('line');
+  const upTo = line.value.slice(0, line.selectionStart), rest = line.value.slice(line.selectionStart);
+  let start = upTo.length;
+  while (start > 0 && !BREAKS.includes(upTo[start - 1])) start--;
+  if (!list.length) return;
+  let common = list[0];
+  for (const m of list) while (!m.startsWith(common)) common = common.slice(0, -1);
+  const word = list.length === 1 ? common + (common.endsWith('/') ? '' : ' ') : common;
+  line.value = upTo.slice(0, start) + word + rest;
+  line.selectionStart = line.selectionEnd = start + word.length;
+  note(list.length > 1 ? list.join('  ') : '');
+}
+
 $('screen').addEventListener('click', () => { if (!getSelection().toString()) $('line').focus(); });
 $('stop').onclick = stop;
 window.addEventListener('resize', fitLine);

@@ -130,6 +130,20 @@ function edit(path, done) {
   postMessage({ type: 'edit', path, text: exists ? FS.readFile(path, { encoding: 'utf8' }) : '' });
 }
 
+function completions(before, word, continued) {
+  const text = (s) => {
+    const n = kel.lengthBytesUTF8(s) + 1;
+    const p = kel._malloc(n);
+    kel.stringToUTF8(s, p, n);
+    return p;
+  };
+  const b = text(before), w = text(word);
+  const list = kel.UTF8ToString(kel._kel_complete(b, w, continued ? 1 : 0));
+  kel._free(b);
+  kel._free(w);
+  return list;
+}
+
 function start() {
   createKel({
     preRun: [(m) => {
@@ -181,6 +195,12 @@ onmessage = (e) => {
     case 'open': {
       const exists = FS.analyzePath(msg.path).exists;
       postMessage({ type: 'file', path: msg.path, text: exists ? FS.readFile(msg.path, { encoding: 'utf8' }) : '' });
+      break;
+    }
+    case 'complete': {
+      // Only between commands, when nothing of the interpreter is running.
+      const text = reader ? completions(msg.before, msg.word, msg.continued) : '';
+      postMessage({ type: 'completions', id: msg.id, list: text.split('\n').filter(Boolean) });
       break;
     }
     case 'stage':

@@ -54,6 +54,16 @@ try {
   check('a command over two lines takes the continuation prompt',
     got.endsWith('...> sort ;\n<1,2,3>\nkel> '), got);
 
+  await page.fill('#line', 'sh');
+  await page.press('#line', 'Tab');
+  await page.waitForFunction(() => document.getElementById('line').value !== 'sh');
+  await page.type('#line', '5 : fac');
+  await page.press('#line', 'Tab');
+  await page.waitForFunction(() => document.getElementById('line').value.endsWith('fact '));
+  check('Tab completes command words and names', (await page.inputValue('#line')) === 'show 5 : fact ',
+    await page.inputValue('#line'));
+  await page.fill('#line', '');
+
   await page.press('#line', 'ArrowUp');
   check('Up brings back the last line', (await page.inputValue('#line')) === 'sort ;', await page.inputValue('#line'));
   await page.fill('#line', '');
