@@ -23,6 +23,8 @@ async function newPlayground(browser, url, viewport = { width: 1280, height: 800
   const page = await context.newPage();
   page.on('pageerror', (e) => { failures++; console.log('FAIL page error: ' + e.message); });
   page.on('dialog', (d) => d.accept(typeof page.answer === 'string' ? page.answer : undefined));
+  page.requests = [];
+  page.on('request', (r) => page.requests.push(r.url()));
   await page.goto(url);
   const p = new Playground(page);
   await p.ready();
@@ -32,11 +34,9 @@ async function newPlayground(browser, url, viewport = { width: 1280, height: 800
 const isolated = await serve(site);
 const plain = await serve(site, true);
 const browser = await launch();
-const requests = [];
 try {
   const p = await newPlayground(browser, isolated.url);
   const { page } = p;
-  page.on('request', (r) => requests.push(r.url()));
   check('the banner and the first prompt', (await p.screen()) === '\nQuenbrix FP 0.3\n\nkel> ', await p.screen());
 
   let got = await p.type('show 5 : fact ;');
@@ -163,8 +163,9 @@ try {
   await p.ready();
   const tree = await page.textContent('#tree');
   check('Reset examples puts the library back', !tree.includes('square') && tree.includes('fact'), tree);
-  const foreign = requests.filter((u) => !u.startsWith(isolated.url) && !u.startsWith('data:'));
-  check('no request goes to another host', foreign.length === 0, foreign);
+  const foreign = page.requests.filter((u) => !u.startsWith(isolated.url) && !u.startsWith('data:'));
+  check('no request goes to another host (the worker\'s included)',
+    foreign.length === 0 && page.requests.some((u) => u.endsWith('/kelweb.wasm')), page.requests);
 
   // Without isolation Stop replaces the worker, keeps the files and says so.
   const q = await newPlayground(browser, plain.url);
