@@ -12,6 +12,8 @@ const SHARE_KEY = '#def=';
 
 let worker = null;
 let flag = null;           // shared Stop flag where the page is cross-origin isolated
+let channel = null;        // shared memory the worker waits on in the middle of a command
+let blocked = false;       // the worker waits on the channel (a question, or ed from one)
 let start = '/home/library';
 let busy = true;
 let waiting = false;
@@ -67,7 +69,10 @@ function startWorker(reason) {
   $('prompt').textContent = '';
   worker = new Worker('worker.js');
   worker.onmessage = (e) => receive(e.data);
-  worker.postMessage({ type: 'init', flag: flag ? flag.buffer : null });
+  blocked = false;
+  if (channel) Atomics.store(channel.control, 0, 0);
+  worker.postMessage({ type: 'init', flag: flag ? flag.buffer : null,
+    channel: channel ? channel.control.buffer : null, data: channel ? channel.data.buffer : null });
 }
 
 function receive(msg) {
@@ -93,7 +98,15 @@ function receive(msg) {
     case 'busy':
       setBusy(true);
       break;
+    case 'question':
+      blocked = true;
+      setBusy(false);
+      waiting = true;
+      $('prompt').textContent = '';
+      fitLine();
+      break;
     case 'edit':
+      blocked = !!msg.blocked;
       openEditor(msg.path, msg.text, true);
       setBusy(false);
       $('status').textContent = 'editing ' + msg.path + ': Save or Close to go on';
@@ -127,7 +140,19 @@ function send(line) {
   waiting = false;
   sentAt = performance.now();
   setBusy(true);
-  worker.postMessage({ type: 'input', text: line + '\n' });
+  if (blocked) answer(1, line + '\n');
+  else worker.postMessage({ type: 'input', text: line + '\n' });
+}
+
+// Hands a waiting worker its answer: 1 with a line or a saved file, 2 for
+// an editor closed unsaved.
+function answer(state, text) {
+  blocked = false;
+  const bytes = new TextEncoder().encode(text).slice(0, channel.data.length);
+  channel.data.set(bytes);
+  Atomics.store(channel.control, 1, bytes.length);
+  Atomics.store(channel.control, 0, state);
+  Atomics.notify(channel.control, 0);
 }
 
 function stop() {
@@ -285,7 +310,9 @@ $('save').onclick = () => {
   if (!file) return;
   const text = $('source').value;
   if (file.ed) {
-    worker.postMessage({ type: 'saved', path: file.path, text });
+    if (blocked) answer(1, text);
+    else worker.postMessage({ type: 'saved', path: file.path, text });
+    setBusy(true);
     return closeEditor();
   }
   const rel = file.path.startsWith(start + '/') ? file.path.slice(start.length + 1) : null;
@@ -299,7 +326,8 @@ $('save').onclick = () => {
   }
 };
 $('close').onclick = () => {
-  if (file && file.ed) worker.postMessage({ type: 'closed', path: file.path });
+  if (file && file.ed && blocked) answer(2, '');
+  else if (file && file.ed) worker.postMessage({ type: 'closed', path: file.path });
   closeEditor();
 };
 $('new').onclick = () => {
@@ -339,6 +367,9 @@ function openShared() {
   note('A shared definition is in the editor. Nothing has been run or saved: Save keeps it.');
 }
 
-if (self.crossOriginIsolated) flag = new Int32Array(new SharedArrayBuffer(4));
+if (self.crossOriginIsolated) {
+  flag = new Int32Array(new SharedArrayBuffer(4));
+  channel = { control: new Int32Array(new SharedArrayBuffer(8)), data: new Uint8Array(new SharedArrayBuffer(1 << 20)) };
+}
 startWorker();
 openShared();

@@ -13,6 +13,8 @@ const SEEDED = '/home/.examples';
 let kel = null;
 let FS = null;            // the module's file system, from its start
 let flag = null;          // the page's Stop flag, where memory can be shared
+let channel = null;       // where the page answers while the worker waits on it
+let blocking = false;     // in the middle of a command, waiting must block
 let input = new Uint8Array(0);
 let reader = null;        // { room, deliver } while the interpreter waits for input
 let editing = null;       // { path, done } while it waits for the editor
@@ -92,26 +94,44 @@ function take(room) {
   return bytes;
 }
 
+// Waits, blocked, until the page answers on the channel: { state, text }.
+function askPage(msg) {
+  flush();
+  postMessage(msg);
+  Atomics.wait(channel.control, 0, 0);
+  const state = channel.control[0];
+  const text = new TextDecoder().decode(channel.data.slice(0, channel.control[1]));
+  Atomics.store(channel.control, 0, 0);
+  postMessage({ type: 'busy' });
+  return { state, text };
+}
+
 // "Do you wish to edit" is asked in the middle of an evaluation, which the
-// worker cannot leave to wait for the page: the answer is n, and the file
-// is opened in the page's editor to be put right and saved.
-function answerEditQuestion(deliver) {
-  const asked = /Do you wish to edit (.*) \? $/.exec(tail);
-  if (!asked) return false;
-  tail = '';
+// worker cannot leave to wait for the page. Where memory is shared it waits
+// blocked for the answer (and for the editor after a y); elsewhere the
+// answer is n, and the file is opened in the page's editor to be put right
+// and saved.
+const QUESTION = /Do you wish to edit (.*) \? (Respond with y or n\n)*$/;
+
+function answerNo(path, deliver) {
   postMessage({ type: 'output', pieces: [[0, 'n\n']] });
-  postMessage({ type: 'note', text: 'Answered n: the editor cannot open in the middle of a command. ' +
+  tail = '';
+  postMessage({ type: 'note', text: 'Answered n: the editor cannot open in the middle of a command here. ' +
     'The file is in the editor: put it right and Save.' });
-  const path = asked[1];
   if (FS.analyzePath(path).exists) postMessage({ type: 'file', path, text: FS.readFile(path, { encoding: 'utf8' }) });
   deliver(encoder.encode('n\n'));
-  return true;
 }
 
 function readInput(room, deliver) {
   flush();
-  if (answerEditQuestion(deliver)) return;
+  const asked = QUESTION.exec(tail);
+  blocking = !!asked && !!channel;
+  if (asked && !channel) return answerNo(asked[1], deliver);
   if (input.length) return deliver(take(room));
+  if (asked) {
+    input = encoder.encode(askPage({ type: 'question' }).text);
+    return deliver(take(room));
+  }
   if (flag) Atomics.store(flag, 0, 0);  // a Stop pressed after the command ended is for nobody
   persist();
   reader = { room, deliver };
@@ -126,6 +146,13 @@ function edit(path, done) {
   }
   flush();
   const exists = FS.analyzePath(path).exists;
+  if (blocking) {
+    // after a y to the question: the editor's return is waited for blocked
+    const text = exists ? FS.readFile(path, { encoding: 'utf8' }) : '';
+    const reply = askPage({ type: 'edit', path, text, blocked: true });
+    if (reply.state === 1) FS.writeFile(path, reply.text);
+    return done();
+  }
   editing = { path, done };
   postMessage({ type: 'edit', path, text: exists ? FS.readFile(path, { encoding: 'utf8' }) : '' });
 }
@@ -176,6 +203,7 @@ onmessage = (e) => {
   switch (msg.type) {
     case 'init':
       flag = msg.flag ? new Int32Array(msg.flag) : null;
+      channel = msg.channel ? { control: new Int32Array(msg.channel), data: new Uint8Array(msg.data) } : null;
       start();
       break;
     case 'input': {

@@ -121,7 +121,7 @@ try {
     (await p.screen()).endsWith('show 2 : WHILE #t DO #1 END ;\nEXIT>  ? : WHILE #t DO #1 END\n?\nkel> '),
     await p.screen());
 
-  const before = (await p.screen()).length;
+  let before = (await p.screen()).length;
   await page.click('#tour button:has-text("show <12,18> : gcd ;")');
   await p.ready();
   got = (await p.screen()).slice(before);
@@ -135,13 +135,23 @@ try {
   check('runaway recursion ends with Stack overflow and a new interpreter',
     (await p.screen()).includes('show 1 : r ;\n\nStack overflow\n') && got.endsWith('120\nkel> '), await p.screen());
 
-  // A file that does not parse, met in the middle of a command.
+  // A file that does not parse, met in the middle of a command: asked,
+  // answered y, put right in the editor, and the command goes on.
   await page.evaluate(() => worker.postMessage({ type: 'write', path: '/home/library/bad', text: 'DEF bad AS [ ;\n' }));
-  got = await p.type('show 1 : bad ;');
-  check('a definition that does not parse is reported, answered n and opened in the editor',
-    got.includes('Input error in /home/library/bad on line 1:') &&
-      got.includes('Do you wish to edit /home/library/bad ? n\n') && got.endsWith('?\nkel> ') &&
-      (await page.inputValue('#source')) === 'DEF bad AS [ ;\n', got);
+  before = (await p.screen()).length;
+  await page.fill('#line', 'show 1 : bad ;');
+  await page.press('#line', 'Enter');
+  await p.ready();
+  await page.fill('#line', 'y');
+  await page.press('#line', 'Enter');
+  await page.waitForFunction(() => document.getElementById('source').value === 'DEF bad AS [ ;\n');
+  await page.fill('#source', 'DEF bad AS [id, id] ;\n');
+  await page.click('#save');
+  await p.ready();
+  got = (await p.screen()).slice(before);
+  check('a definition that does not parse is asked about; y opens the editor and the command goes on',
+    got.startsWith('show 1 : bad ;\nInput error in /home/library/bad on line 1:\n') &&
+      got.endsWith('Do you wish to edit /home/library/bad ? y\n<1,1>\nkel> '), got);
 
   await page.fill('#line', 'exit');
   await page.press('#line', 'Enter');
@@ -169,6 +179,12 @@ try {
 
   // Without isolation Stop replaces the worker, keeps the files and says so.
   const q = await newPlayground(browser, plain.url);
+  await q.page.evaluate(() => worker.postMessage({ type: 'write', path: '/home/library/bad', text: 'DEF bad AS [ ;\n' }));
+  got = await q.type('show 1 : bad ;');
+  check('without isolation the question is answered n and the file opened in the editor',
+    got.includes('Input error in /home/library/bad on line 1:') &&
+      got.includes('Do you wish to edit /home/library/bad ? n\n') && got.endsWith('?\nkel> ') &&
+      (await q.page.inputValue('#source')) === 'DEF bad AS [ ;\n', got);
   await q.page.fill('#line', 'show 1 : WHILE #t DO #1 END ;');
   await q.page.press('#line', 'Enter');
   await q.page.waitForTimeout(300);
