@@ -17,8 +17,9 @@ extern char* StackLimit;
 void StackOverflow();
 
 #ifdef __EMSCRIPTEN__
-// In WebAssembly no signal arrives: the page's Stop button sets a flag that
-// the probe looks at every PollInterval applications (src/web/stack.cpp).
+// In WebAssembly no signal handler interrupts the interpreter: the page's
+// Stop and node's SIGINT are counted in memory that the probe looks at every
+// PollInterval applications (src/web/stack.cpp).
 extern int PollCountdown;
 void PollInterrupt();
 #endif
