@@ -8,7 +8,7 @@ DESTDIR ?=
 # The builds below run make again through cmake: no directory messages.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build configure kel run test asan-test bench install clean
+.PHONY: all build configure kel run test asan-test bench install clean web serve test-web
 
 all: build
 
@@ -37,5 +37,21 @@ asan-test:
 bench: build
 	@$(BUILD)/kel_bench
 
+# The interpreter in WebAssembly (emscripten): build-web/kel.js for node and
+# the page's site in build-web/site; `make serve` shows it on localhost.
+WEB ?= build-web
+EMENV = NODE_PATH=/usr/share/nodejs
+web:
+	@web/install-tools.sh emscripten
+	@$(EMENV) emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(EMENV) cmake --build $(WEB) -j $(JOBS) >/dev/null
+
+serve: web
+	@python3 web/serve.py $(WEB)/site
+
+test-web: web
+	@python3 tests/transcript.py $(WEB)/kel.js tests/cases/*.t
+	@web/test/run.sh $(WEB)
+
 clean:
-	rm -rf build build-asan build-faults build-plain
+	rm -rf build build-asan build-faults build-plain build-web

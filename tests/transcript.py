@@ -38,6 +38,8 @@ are dropped. The text of stdout and after sections has no final line feed,
 so that output ending in a prompt can be written; write {NL} to expect one.
 Other sections (stderr too) end with one line feed. In every section $T
 stands for the case directory, $N for its last name, {TAB} for a tab and {NL} for a line feed.
+A KEL ending in ".js" is the WebAssembly build, run with node; it skips
+the cases in WEB_SKIPS (programs, address-space limits).
 Sections named "stdin-py", "stdout-py" and "file-py PATH" hold a Python
 expression whose value is the text (bytes too for file-py), for inputs too
 large or too odd to write out.
@@ -58,6 +60,34 @@ import time
 BANNER = "\nQuenbrix FP 0.3\n\n"
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TRIMMED = {"stdout", "after"}
+# The WebAssembly build (a .js file) runs under node.
+NODE = shutil.which("node") or "node"
+EDITOR = "runs an editor program: the WebAssembly build starts no processes"
+LISTING = "runs the listing program: the WebAssembly build starts no processes"
+LIMIT = "limits the address space of node itself, which the WebAssembly engine reserves whole"
+# The cases the WebAssembly build (under node) does not run, by name, and why.
+WEB_SKIPS = {
+    "an editor that cannot be run gives status 1": EDITOR,
+    "a file that does not parse: the question, and the answers n, other, y and end of input": EDITOR,
+    "ed, rm and the re-reading of imports drop compiled definitions": EDITOR,
+    "ed runs the editor on a new function's file in its directory; the next use loads it": EDITOR,
+    "ed drops the compiled definition, so the edited file is read again": EDITOR,
+    "with EDITOR unset and no editor on PATH the editor is vi; one that cannot be run is reported": EDITOR,
+    "with EDITOR unset the system's editor on PATH is used, else vi": EDITOR,
+    "vi is the editor when no editor is on PATH": EDITOR,
+    "an EDITOR with blanks is split into words, never given to a shell": EDITOR,
+    "an editor named without a slash is found on PATH": EDITOR,
+    "an editor that fails is reported; it is run directly, never through a shell": EDITOR,
+    "settings of 65 characters or more are refused; 64 are accepted": EDITOR,
+    "a name that a value refers to is not turned into an import": EDITOR,
+    "ed %IMPORT and rm %IMPORT read the imports again": EDITOR,
+    "a new function made from a recycled import cell starts untraced": EDITOR,
+    "dir runs the listing program in the current directory with the words of the rest of the line": LISTING,
+    "with KELDIR unset dir runs ls": LISTING,
+    "under a small address-space limit the pools run out, and the next definition still loads": LIMIT,
+    "a definition met after the pools ran out is not offered for editing": LIMIT,
+    "runaway recursion in a small address space ends with Stack overflow": LIMIT,
+}
 LIMITS = {"as": resource.RLIMIT_AS, "data": resource.RLIMIT_DATA}
 
 
@@ -205,8 +235,9 @@ def run_in(binary, case, tdir):
     if isinstance(run, str):
         return [run]
     expect, status, checks = run["expect"], run["status"], run["checks"]
+    command = [NODE, binary] if binary.endswith(".js") else [binary]
     try:
-        out, err, returncode = run_binary([binary] + run["args"], run["steps"], run["cwd"],
+        out, err, returncode = run_binary(command + run["args"], run["steps"], run["cwd"],
                                           run["env"], run["limits"], run["output"])
     except subprocess.TimeoutExpired:
         return ["timed out"]
@@ -294,6 +325,11 @@ def diff(what, want, got):
     return f"{what} differs:\n" + "".join(l if l.endswith("\n") else l + "\n" for l in lines)
 
 
+def web_skip(case):
+    """Why the WebAssembly build skips a case (its limit variants too), or None."""
+    return WEB_SKIPS.get(re.sub(r" \((as|data) \d+ KiB\)$", "", case["name"]))
+
+
 def main():
     if len(sys.argv) < 3:
         raise SystemExit("usage: transcript.py KEL CASEFILE... [-k NAME] [--sanitized]")
@@ -303,13 +339,18 @@ def main():
         only, args = args[i + 1], args[:i] + args[i + 2:]
     sanitized = "--sanitized" in args
     args = [a for a in args if a != "--sanitized"]
-    binary, failed, count = os.path.abspath(sys.argv[1]), 0, 0
+    binary, failed, count, skipped = os.path.abspath(sys.argv[1]), 0, 0, 0
+    web = binary.endswith(".js")
     for path in args:
         for case in parse(path):
             if only and only not in case["name"]:
                 continue
             # Sanitizers reserve far more address space than any limit allows.
             if sanitized and any(kind == "limit" for kind, _, _ in case["sections"]):
+                continue
+            if web and web_skip(case):
+                skipped += 1
+                print(f"SKIP {os.path.basename(path)}: {case['name']}: {web_skip(case)}")
                 continue
             count += 1
             faults = run_case(binary, case)
@@ -318,7 +359,7 @@ def main():
                 print(f"FAIL {os.path.basename(path)}: {case['name']}")
                 for fault in faults:
                     print("  " + fault.replace("\n", "\n  "))
-    print(f"{count - failed} of {count} cases passed")
+    print(f"{count - failed} of {count} cases passed" + (f", {skipped} skipped" if skipped else ""))
     sys.exit(1 if failed else 0)
 
 

@@ -1,7 +1,9 @@
 #include "interp/exec.h"
 
+#ifndef __EMSCRIPTEN__
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -26,7 +28,7 @@ bool AddWord(WordList& w, const char* start, size_t len) {
   return true;
 }
 
-int Failed(const char* program, const char* why) {
+[[maybe_unused]] int Failed(const char* program, const char* why) {
   CountReport();
   fprintf(stderr, "%s: %s\n", program, why);
   return -1;
@@ -46,6 +48,8 @@ bool SplitWords(const char* text, WordList& w) {
   return true;
 }
 
+// WebAssembly has no processes: its platform layer runs its own programs.
+#ifndef __EMSCRIPTEN__
 int ExecFile(const char* command, const char* const* args, int n) {
   fflush(stdout);
   WordList words;
@@ -73,3 +77,4 @@ int ExecFile(const char* command, const char* const* args, int n) {
   Failed(program, why);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif

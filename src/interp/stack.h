@@ -16,10 +16,21 @@ extern char* StackLimit;
 // their view of the stack on the way out of an exhausted one.
 void StackOverflow();
 
+#ifdef __EMSCRIPTEN__
+// In WebAssembly no signal handler interrupts the interpreter: the page's
+// Stop and node's SIGINT are counted in memory that the probe looks at every
+// PollInterval applications (src/web/stack.cpp).
+extern int PollCountdown;
+void PollInterrupt();
+#endif
+
 // Ends the process with "Stack overflow" when the stack has no room left.
 // Inline, since it runs at every application.
 inline void StackProbe() {
   if (static_cast<char*>(__builtin_frame_address(0)) < StackLimit) StackOverflow();
+#ifdef __EMSCRIPTEN__
+  if (--PollCountdown < 0) PollInterrupt();
+#endif
 }
 
 // Runs fn on a thread whose stack is `bytes` large (or, where the address

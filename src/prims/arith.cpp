@@ -10,6 +10,16 @@
 
 namespace {
 double AsDouble(const Val& v) { return v.Tag == INT ? double(v.Int) : v.Float; }
+
+// The invalid-operation flag, where the host keeps floating-point flags
+// (WebAssembly keeps none: there a domain error shows in the result alone).
+bool InvalidFlag() {
+#ifdef FE_INVALID
+  return std::fetestexcept(FE_INVALID);
+#else
+  return false;
+#endif
+}
 }  // namespace
 
 void PrimMath(Val& arg, int16_t param) {
@@ -40,7 +50,8 @@ void PrimMath(Val& arg, int16_t param) {
       std::feclearexcept(FE_ALL_EXCEPT);
       r = param == 6 ? std::asin(x) : param == 7 ? std::acos(x) : std::atan(x);
       int e = errno;
-      if (e == EDOM || std::fetestexcept(FE_INVALID)) return PrimError("domain error", arg);
+      if (e == EDOM || InvalidFlag() || (std::isnan(r) && !std::isnan(x)))
+        return PrimError("domain error", arg);
       if (e == ERANGE) return PrimError("range error", arg);
       break;
     }

@@ -1,5 +1,8 @@
 #include "storage/ceiling.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/heap.h>
+#endif
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -146,6 +149,11 @@ int64_t CgroupHeadroom(const char* cgroupText, const char* fsRoot) {
 }
 
 int64_t HostHeadroom() {
+#ifdef __EMSCRIPTEN__
+  // A WebAssembly module has its own memory and nothing else; the host's
+  // limits and /proc describe another process.
+  return int64_t(emscripten_get_heap_max()) - int64_t(emscripten_get_heap_size());
+#endif
   char status[8192];
   int64_t vmSize = -1, vmData = -1;
   if (ReadSmallFile("/proc/self/status", status, sizeof status)) {
