@@ -6,6 +6,11 @@
 file(GLOB_RECURSE KEL_WEB_SHARED CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER KEL_WEB_SHARED EXCLUDE REGEX "/src/(web/|main\\.cpp|interp/stack\\.cpp)")
 add_library(kelshared OBJECT ${KEL_WEB_SHARED})
+# --help names the example library: under node the source tree's, which is
+# also the one packed for the page.
+set_property(SOURCE src/interp/cmdline.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             KEL_SOURCE_LIBRARY="${CMAKE_SOURCE_DIR}/library"
+             KEL_INSTALLED_LIBRARY="${CMAKE_SOURCE_DIR}/library")
 target_include_directories(kelshared PUBLIC src)
 target_compile_options(kelshared PUBLIC -O2)
 
