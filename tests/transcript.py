@@ -84,7 +84,10 @@ WEB_SKIPS = {
     "a new function made from a recycled import cell starts untraced": EDITOR,
     "dir runs the listing program in the current directory with the words of the rest of the line": LISTING,
     "with KELDIR unset dir runs ls": LISTING,
-    "under a small address-space limit the pools run out, and the next definition still loads": LIMIT,
+    "VISUAL names the editor before EDITOR": EDITOR,
+    "under a small address-space limit the pools run out, the command ends with bottom, and the next definition still loads": LIMIT,
+    "cells that run out part way: one message, the applications under way end with bottom, nothing built from the parts": LIMIT,
+    "a definition too large for the pools is no missing definition, and is not offered for editing": LIMIT,
     "a definition met after the pools ran out is not offered for editing": LIMIT,
     "runaway recursion in a small address space ends with Stack overflow": LIMIT,
 }

@@ -176,7 +176,14 @@ CmdLine ParseCmdLine(int argc, char** argv) {
   opterr = 0;
   optind = 1;
   // The leading "-" keeps FILE operands in their place among the -e options.
-  for (int c; (c = getopt_long(argc, argv, "-:e:h", LongOptions, nullptr)) != -1;) {
+  for (;;) {
+    // A lone "-" is standard input; not every getopt hands it back.
+    if (optind < argc && strcmp(argv[optind], "-") == 0) {
+      line.Sources.push_back({false, argv[optind++]});
+      continue;
+    }
+    int c = getopt_long(argc, argv, "-:e:h", LongOptions, nullptr);
+    if (c == -1) break;
     switch (c) {
       case 1: line.Sources.push_back({false, optarg}); break;
       case 'e': line.Sources.push_back({true, optarg}); break;

@@ -15,8 +15,14 @@ bool Unattended = false;
 bool CommandGivenUp = false;
 
 bool AtTerminal() {
+#ifdef __EMSCRIPTEN__
+  // WebAssembly's standard streams always claim to be terminals; node's
+  // are pipes in every use here, and the page keeps its own console.
+  return false;
+#else
   static const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   return terminal;
+#endif
 }
 
 namespace {
