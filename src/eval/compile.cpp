@@ -890,6 +890,8 @@ bool TakeSelectedCell(const CNode* k, ListCell** slot) {
 // rest private first, so that running out of cells is reported before it,
 // as when the whole list is made private at the start.
 void RunEachDirect(CNode* c, Val& x) {
+  // Cells that ran out before, even for an empty list, end the form.
+  if (ErrorFlag) return RepTag(x, BOTTOM);
   for (ListCell** slot = &x.List; *slot; slot = &(*slot)->Next) {
     if ((*slot)->Refs != 1) UnshareSpine(slot);
     if (ErrorFlag) return RepTag(x, BOTTOM);
@@ -992,14 +994,16 @@ KEL_COLD bool RunFilter(CNode* c, Val& x) {
     dropTail = &e->Next;
   }
   *dropTail = nullptr;
-  DelLPtr(dropped);
   bool ok = e == nullptr;
   if (e && e->Refs != 1) {
-    // The shared rest: *tail holds the one reference to it there is.
+    // The shared rest: *tail holds the one reference to it there is. The
+    // cells dropped are given back only after it has been looked at, since
+    // one of them may hold the other reference to it.
     *tail = nullptr;
     ok = FilterCopies(c, e, tail);
     DelLPtr(e);
   }
+  DelLPtr(dropped);
   if (!ok) RepTag(x, BOTTOM);
   return false;
 }

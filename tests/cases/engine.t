@@ -666,3 +666,36 @@ kel>
 EXIT>  ? : $T/u/lc
 ?
 kel> 
+
+=== FILTER over a list held once whose dropped elements hold the rest of it
+--- stdin
+show <1,2> : [/sys/id, /sys/id] | /sys/apndl | FILTER /math/logic/atom END ;
+show <1,2> : [/sys/id, /sys/tl] | /sys/apndl | FILTER /math/logic/atom END ;
+show 3 : /sys/iota | [/sys/id, /sys/id] | /sys/apndl | FILTER /math/logic/numeric END | /sys/length ;
+show <1,2> : [/sys/id, /sys/id] | /sys/apndl | [/sys/id, /sys/id] | /sys/apndl | FILTER /math/logic/atom END ;
+show <1,<2>> : [/sys/id, /sys/id] | /sys/apndr | FILTER /math/logic/atom END ;
+--- stdout
+kel> <1,2>
+kel> <2>
+kel> 3
+kel> <1,2>
+kel> <1>
+kel> 
+
+=== EACH of a constant or a selector after cells ran out ends in bottom, even on an empty list
+--- limit as 17000
+--- stdin
+show 100000000 : /sys/iota | EACH #1 END ;
+show 100000000 : /sys/iota | EACH 1 END ;
+show 2 : /sys/iota | EACH #1 END ;
+--- stdout
+kel> NO MORE LIST CELLS LEFT
+ |EXIT>  ? : EACH #1 END
+EXIT>  ? : /sys/iota|EACH .. END
+?
+kel> NO MORE LIST CELLS LEFT
+ |EXIT>  ? : EACH 1 END
+EXIT>  ? : /sys/iota|EACH .. END
+?
+kel> <1,1>
+kel> 
