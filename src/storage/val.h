@@ -115,6 +115,7 @@ inline CellSource OpenSource(ListCell* list) { return {list, list, true}; }
 // The next cell, its Next null; null when cells ran out. Copying an element
 // can run out of cells too: the caller tests ErrorFlag when it matters.
 inline ListCell* SourceCell(CellSource& src);
+inline ListCell* DropSourceCell(CellSource& src);
 void CloseSource(CellSource& src);
 
 // True when v is a sequence of two elements whose tags are in the masks.
@@ -184,6 +185,14 @@ inline ListCell* OwnSourceCell(CellSource& src) {
     return c;
   }
   src.Own = false;
+  return nullptr;
+}
+
+// Passes over the next cell, which is not handed out: the list's own cell
+// comes back unlinked for the caller to give back, a shared one stays (null).
+inline ListCell* DropSourceCell(CellSource& src) {
+  if (ListCell* c = OwnSourceCell(src)) return c;
+  src.At = src.At->Next;
   return nullptr;
 }
 

@@ -1,0 +1,149 @@
+// The compiled engine's nodes: the one list of node kinds, the node itself
+// and the compiled block, shared by lowering (eval/lower.cpp), borrowed
+// evaluation (eval/borrow.cpp), the dispatch loop (eval/run.cpp), the forms
+// over sequences (eval/pipes.cpp) and the dump (eval/dump.cpp). Nothing
+// outside src/eval includes it; the engine's face is eval/compile.h.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "storage/val.h"
+#include "tree/node.h"
+
+// Every node kind, with what it computes and the fields it uses besides
+// Src (the expression it came from) and Depth (its nesting below the
+// expression compiled). Kids are contiguous: Kids[0] .. Kids[Count-1].
+#define KEL_NODE_KINDS(X)                                                        \
+  X(Walk)      /* anything else: the walker applies Src                      */ \
+  X(Path)      /* a path no node answers yet: the walker binds it; Owner     */ \
+  X(User)      /* a user function: Fn                                        */ \
+  X(Prim)      /* a primitive: Fn, Prim, Param, Peek                         */ \
+  X(Const)     /* #object: the object is Src's parameter                     */ \
+  X(Select)    /* selectl, selectr: Index, FromRight                         */ \
+  X(Compose)   /* steps Kids[0..Count-1], left to right                      */ \
+  X(Construct) /* [Kids...]: Count elements                                  */ \
+  X(Binary)    /* [Kids[0],Kids[1]] | op: Fn the op, Param, Peek; no pair    */ \
+               /* is built unless op must report; Src is the construction    */ \
+  X(If)        /* IF Kids[0] THEN Kids[1] ELSE Kids[2] END                    */ \
+  X(Each)      /* EACH Kids[0] END                                           */ \
+  X(Filter)    /* FILTER Kids[0] END                                         */ \
+  X(Insert)    /* INSERT Kids[0] END, folded from the right                  */ \
+  X(While)     /* WHILE Kids[0] DO Kids[1] END                               */
+
+enum Kind : uint8_t {
+#define KEL_KIND_ENUM(name) K##name,
+  KEL_NODE_KINDS(KEL_KIND_ENUM)
+#undef KEL_KIND_ENUM
+};
+
+// The read-only primitives, which borrowed evaluation computes itself on a
+// value it does not own (eval/borrow.cpp). PNone: any other.
+enum PeekOp : uint8_t {
+  PNone, PId, PTl, PLength, PNull, PPair, PType, PFalse, PNot, POdd, PIncr, PMinus, PAllAny,
+  PSum, PArith, PCompare, PEqual, PConnective, PLonger, PMember,
+};
+// From PArith on, a primitive takes a pair and has a two-value form.
+constexpr PeekOp FirstPairPeek = PArith;
+
+// Bits of a node.
+constexpr uint8_t ReadOnlyBit = 1;  // borrowed evaluation applies (Peek)
+constexpr uint8_t FromRightBit = 2;  // KSelect: counted from the right
+constexpr uint8_t UnboundBit = 4;   // KUser, KPrim, KBinary's op: Src (the op's
+                                    // for KBinary) is a path bound in place
+                                    // when first applied, as the walker does
+
+struct CompiledDef;
+
+struct CNode {
+  Kind K;
+  uint8_t Bits;
+  uint16_t Depth;
+  int16_t Param;  // KPrim, KBinary
+  PeekOp Peek;    // KPrim, KBinary
+  uint8_t Spare;
+  Val* Src;
+  union {
+    CNode* Kids;       // forms
+    PrimHandler Prim;  // KPrim
+  };
+  union {
+    Node* Fn;             // KUser, KPrim, KBinary
+    int64_t Index;        // KSelect: the index; the other forms: the count of Kids
+    CompiledDef* Owner;   // KPath: compiled again once the path is bound
+  };
+};
+static_assert(sizeof(CNode) == 32, "a node is four words: every field added is a decision");
+
+struct CompiledDef {
+  CompiledDef* Older;  // the block this one replaced, still maybe running
+  CNode* Root;
+  int64_t Nodes;
+  uint32_t Epoch;      // LoweringEpoch when made; 0 once a path inside is bound
+};
+
+// Raised whenever a built-in's definition is replaced (ed of /sys/tl), since
+// lowering resolved calls of built-ins to their handlers: a block made
+// under another epoch is made again at its next application.
+extern uint32_t LoweringEpoch;
+
+inline bool IsReadOnly(const CNode* c) { return c->Bits & ReadOnlyBit; }
+// The number of kids of a form's node.
+inline int64_t Count(const CNode* c) { return c->K == KBinary ? 2 : c->Index; }
+
+// The expression after Src in its list: the op of a KBinary.
+inline Val* NextExpr(Val* src) {
+  ListCell* cell = reinterpret_cast<ListCell*>(src);
+  return &cell->Next->Val;
+}
+
+// Lowering (eval/lower.cpp).
+CompiledDef* Compile(Val* f);
+void FreeChain(CompiledDef* d);
+// Makes c the call of the named function n.
+void SetNamed(CNode* c, Node* n);
+// The primitive's read-only form, PNone when it has none.
+PeekOp PeekOf(PrimHandler prim);
+
+// Borrowed evaluation (eval/borrow.cpp): c's value on x, which is not taken
+// over. True when c is read-only and the value could be had without a
+// report; out then holds it without a reference of its own (a part of x, a
+// constant, or a number or boolean). False leaves nothing done but the
+// binding of names the walker would have bound as well.
+bool Peek(CNode* c, const Val& x, Val& out);
+// A read-only pair primitive on two values; false where it would report.
+bool PeekPair(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out);
+// The op of a binary node, or a path primitive, bound in place.
+void BindOp(CNode* c);
+void BindCall(CNode* c);
+
+// The dispatch loop (eval/run.cpp).
+void Run(CNode* c, Val& x);
+void RunStep(CNode* k, Val& x);
+void Walk(const CNode* c, Val& x);
+void ExitLine(Val& src, uint16_t depth, const Val& x);
+void CallPrim(Node* fn, PrimHandler prim, int16_t param, uint16_t depth, Val& x);
+
+// x, which it owns, becomes v, a value borrowed from x or from elsewhere.
+inline void TakeBorrowed(Val& x, const Val& v) {
+  if (IsImmediate(v)) {
+    if (IsImmediate(x)) x = v;
+    else RepObject(x, v);
+    return;
+  }
+  Val t;
+  CopyObject(t, v);
+  RepTag(x, BOTTOM);
+  x = t;
+}
+
+// The forms over sequences and the binary node (eval/pipes.cpp); each
+// returns true when it wrote its own EXIT> line.
+bool RunBinary(CNode* c, Val& x);
+void RunConstruct(CNode* c, Val& x);
+bool RunEach(CNode* c, Val& x);
+bool RunFilter(CNode* c, Val& x);
+void RunInsert(CNode* c, Val& x);
+void RunWhile(CNode* c, Val& x);
+// The test of an IF, WHILE or FILTER c on x, borrowed where it can be:
+// 1 true, 0 false, -1 after the report of a result that is no boolean.
+int Test(CNode* c, const Val& x, Node* form);
