@@ -5,7 +5,7 @@
 // the argument. Where the walker would report (or meet bottom) the answer is
 // "cannot", with nothing done: the caller then runs the node in full, which
 // reports exactly as the walker. On well-formed data nothing is tried twice.
-#include "eval/nodes.h"
+#include "eval/borrow.h"
 #include "interp/stack.h"
 #include "prims/arith.h"
 #include "prims/logic.h"
@@ -86,14 +86,9 @@ PeekOp PeekOf(PrimHandler prim) {
   return PNone;
 }
 
-bool PeekPair(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out) {
+bool PeekPairSlow(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out) {
   switch (op) {
-    case PArith:
-      if (a.Tag == INT && b.Tag == INT) {
-        int32_t n = 0;
-        if (PairArithInt(a.Int, b.Int, param, n)) return SetInt(out, n);
-      }
-      return PairArith(a, b, param, out);
+    case PArith: return PairArith(a, b, param, out);
     case PCompare: {
       int order = 0;
       if (a.Tag == INT && b.Tag == INT) order = CompareInts(a.Int, b.Int);
@@ -124,14 +119,16 @@ bool PeekPair(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out) {
   }
 }
 
-void BindCall(CNode* c) {
+__attribute__((noinline)) void BindCall(CNode* c) {
   BindPath(*c->Src, NodeFunc);
   c->Bits &= uint8_t(~UnboundBit);
+  c->Shape = ShapeOf(c);
 }
 
-void BindOp(CNode* c) {
+__attribute__((noinline)) void BindOp(CNode* c) {
   BindPath(*NextExpr(c->Src), NodeFunc);
   c->Bits &= uint8_t(~UnboundBit);
+  c->Shape = ShapeOf(c);
 }
 
 namespace {
@@ -148,7 +145,7 @@ const Val* Selected(const CNode* c, const Val& x) {
 
 bool PeekKind(CNode* c, const Val& x, Val& out) {
   switch (c->K) {
-    case KConst: out = c->Src->List->Next->Val; return true;
+    case KConst: out = *c->Const; return true;
     case KSelect: {
       const Val* e = Selected(c, x);
       if (!e) return false;
@@ -185,7 +182,7 @@ bool PeekKind(CNode* c, const Val& x, Val& out) {
 }
 }  // namespace
 
-bool Peek(CNode* c, const Val& x, Val& out) {
+bool PeekNode(CNode* c, const Val& x, Val& out) {
   if (!IsReadOnly(c) || x.Tag == BOTTOM) return false;
   StackProbe();
   return PeekKind(c, x, out) && out.Tag != BOTTOM;

@@ -156,6 +156,7 @@ void BuildCompose(Builder& b, ListCell* funs, CNode* c) {
       k->Src = &e->Val;
       k->Depth = depth;
       BuildBinary(b, e, depth, k);
+      k->Shape = ShapeOf(k);
       e = e->Next;
     } else {
       Build(b, &e->Val, depth, k);
@@ -169,7 +170,10 @@ void BuildForm(Builder& b, Node* h, Val* f, CNode* c) {
   c->K = FormKind(h, funs);
   switch (c->K) {
     case KWalk: return;
-    case KConst: c->Bits |= ReadOnlyBit; return;
+    case KConst:
+      c->Const = &funs->Val;
+      c->Bits |= ReadOnlyBit;
+      return;
     case KSelect:
       c->Index = funs->Val.Int;
       c->Bits |= ReadOnlyBit | (h == SelectrNode ? FromRightBit : 0);
@@ -194,20 +198,24 @@ void Build(Builder& b, Val* f, uint16_t depth, CNode* c) {
     if (Node* n = LookUp(f->List)) {
       SetNamed(c, n);
       if (c->K != KWalk) c->Bits |= UnboundBit;
+      c->Shape = ShapeOf(c);
       return;
     }
     c->K = KPath;
     c->Owner = b.Def;
+    c->Shape = SRun;
     return;
   }
-  if (Node* h = FormOf(*f)) return BuildForm(b, h, f, c);
-  c->K = KWalk;
+  if (Node* h = FormOf(*f)) BuildForm(b, h, f, c);
+  else c->K = KWalk;
+  c->Shape = ShapeOf(c);
 }
 }  // namespace
 
 void SetNamed(CNode* c, Node* n) {
   c->K = KWalk;
   c->Bits &= uint8_t(~ReadOnlyBit);
+  c->Shape = SRun;
   if (!IsFunc(n)) return;
   if (n->Def.Tag != CODE) {
     c->K = KUser;
@@ -222,6 +230,17 @@ void SetNamed(CNode* c, Node* n) {
   c->Param = n->Def.Code.Param;
   c->Peek = PeekOf(prim);
   if (c->Peek != PNone) c->Bits |= ReadOnlyBit;
+  c->Shape = ShapeOf(c);
+}
+
+OperandShape ShapeOf(const CNode* c) {
+  if (!IsReadOnly(c)) return SRun;
+  if (c->K == KPrim && c->Peek == PId) return SArg;
+  if (c->K == KConst) return SConst;
+  if (c->K == KSelect && !(c->Bits & FromRightBit)) return SSelect;
+  if (c->K == KBinary && c->Kids[0].Shape <= SSelect && c->Kids[1].Shape <= SSelect) return SBinary;
+  if (c->K == KCompose && c->Index == 1) return SVia;
+  return SPeek;
 }
 
 CompiledDef* Compile(Val* f) {

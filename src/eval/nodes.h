@@ -45,6 +45,13 @@ enum PeekOp : uint8_t {
 // From PArith on, a primitive takes a pair and has a two-value form.
 constexpr PeekOp FirstPairPeek = PArith;
 
+// How a read-only node's value is had, chosen when lowering (and again when
+// a name is first bound): the argument itself, a constant, an element
+// picked from the left (the direct shapes); a binary node of two direct
+// operands; a composition of one step, whose value is its step's; any other
+// read-only node; or not at all (the node runs in full).
+enum OperandShape : uint8_t { SArg, SConst, SSelect, SBinary, SVia, SPeek, SRun };
+
 // Bits of a node.
 constexpr uint8_t ReadOnlyBit = 1;  // borrowed evaluation applies (Peek)
 constexpr uint8_t FromRightBit = 2;  // KSelect: counted from the right
@@ -60,7 +67,7 @@ struct CNode {
   uint16_t Depth;
   int16_t Param;  // KPrim, KBinary
   PeekOp Peek;    // KPrim, KBinary
-  uint8_t Spare;
+  OperandShape Shape;
   Val* Src;
   union {
     CNode* Kids;       // forms
@@ -70,6 +77,7 @@ struct CNode {
     Node* Fn;             // KUser, KPrim, KBinary
     int64_t Index;        // KSelect: the index; the other forms: the count of Kids
     CompiledDef* Owner;   // KPath: compiled again once the path is bound
+    const Val* Const;     // KConst: the object
   };
 };
 static_assert(sizeof(CNode) == 32, "a node is four words: every field added is a decision");
@@ -101,20 +109,11 @@ CompiledDef* Compile(Val* f);
 void FreeChain(CompiledDef* d);
 // Makes c the call of the named function n.
 void SetNamed(CNode* c, Node* n);
+// c's shape as an operand, from its kind and bits.
+OperandShape ShapeOf(const CNode* c);
 // The primitive's read-only form, PNone when it has none.
 PeekOp PeekOf(PrimHandler prim);
 
-// Borrowed evaluation (eval/borrow.cpp): c's value on x, which is not taken
-// over. True when c is read-only and the value could be had without a
-// report; out then holds it without a reference of its own (a part of x, a
-// constant, or a number or boolean). False leaves nothing done but the
-// binding of names the walker would have bound as well.
-bool Peek(CNode* c, const Val& x, Val& out);
-// A read-only pair primitive on two values; false where it would report.
-bool PeekPair(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out);
-// The op of a binary node, or a path primitive, bound in place.
-void BindOp(CNode* c);
-void BindCall(CNode* c);
 
 // The dispatch loop (eval/run.cpp).
 void Run(CNode* c, Val& x);
@@ -136,14 +135,18 @@ inline void TakeBorrowed(Val& x, const Val& v) {
   x = t;
 }
 
+// Kept out of line: inlined into Run they would grow its frame, and a
+// recursive definition costs one frame of Run per level.
+#define KEL_APART __attribute__((noinline))
+
 // The forms over sequences and the binary node (eval/pipes.cpp); each
 // returns true when it wrote its own EXIT> line.
-bool RunBinary(CNode* c, Val& x);
-void RunConstruct(CNode* c, Val& x);
-bool RunEach(CNode* c, Val& x);
-bool RunFilter(CNode* c, Val& x);
-void RunInsert(CNode* c, Val& x);
-void RunWhile(CNode* c, Val& x);
+KEL_APART bool RunBinary(CNode* c, Val& x);
+KEL_APART void RunConstruct(CNode* c, Val& x);
+KEL_APART bool RunEach(CNode* c, Val& x);
+KEL_APART bool RunFilter(CNode* c, Val& x);
+KEL_APART void RunInsert(CNode* c, Val& x);
+KEL_APART void RunWhile(CNode* c, Val& x);
 // The test of an IF, WHILE or FILTER c on x, borrowed where it can be:
 // 1 true, 0 false, -1 after the report of a result that is no boolean.
-int Test(CNode* c, const Val& x, Node* form);
+KEL_APART int Test(CNode* c, const Val& x, Node* form);

@@ -8,7 +8,7 @@
 
 #include "eval/apply.h"
 #include "eval/forms.h"
-#include "eval/nodes.h"
+#include "eval/borrow.h"
 #include "interp/errors.h"
 #include "tree/forms.h"
 

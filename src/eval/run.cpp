@@ -9,7 +9,7 @@
 
 #include "eval/apply.h"
 #include "eval/compile.h"
-#include "eval/nodes.h"
+#include "eval/borrow.h"
 #include "interp/errors.h"
 #include "interp/stack.h"
 #include "tree/forms.h"
@@ -91,6 +91,15 @@ __attribute__((noinline)) bool Rebind(CNode* c) {
   return true;
 }
 
+// A read-only node's value in place of x, when borrowed evaluation has it;
+// apart, so that Run's frame stays small on a deep recursion.
+__attribute__((noinline)) bool PeekInPlace(CNode* c, Val& x) {
+  Val r;
+  if (!Peek(c, x, r)) return false;
+  TakeBorrowed(x, r);
+  return true;
+}
+
 bool EngineOff() { return WalkerOnly || TracedFuncs != 0 || TraceFlag != 0; }
 }  // namespace
 
@@ -121,10 +130,7 @@ void RunStep(CNode* k, Val& x) {
     if (!CallUser(k, x) && x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
     return;
   }
-  if (IsReadOnly(k)) {
-    Val r;
-    if (Peek(k, x, r)) return TakeBorrowed(x, r);
-  }
+  if (k->Shape != SRun && PeekInPlace(k, x)) return;
   if (k->K == KPrim) {
     CallNode(k, x);
     if (x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
@@ -146,13 +152,7 @@ void Run(CNode* c, Val& x) {
   // IF and compositions go on here: the frame is the same, x is no bottom,
   // and an interrupt is seen at the next application that has a frame.
   next:
-    if (IsReadOnly(c)) {
-      Val r;
-      if (Peek(c, x, r)) {
-        TakeBorrowed(x, r);
-        break;
-      }
-    }
+    if (c->Shape != SRun && PeekInPlace(c, x)) break;
     switch (c->K) {
       case KWalk:
       case KSelect:
@@ -167,7 +167,7 @@ void Run(CNode* c, Val& x) {
         break;
       case KUser: written = CallUser(c, x); break;
       case KPrim: CallNode(c, x); break;
-      case KConst: RepObject(x, c->Src->List->Next->Val); break;
+      case KConst: RepObject(x, *c->Const); break;
       case KCompose: {
         if (c->Index == 0) break;
         CNode* last = &c->Kids[c->Index - 1];
