@@ -143,20 +143,15 @@ const Val* Selected(const CNode* c, const Val& x) {
   return e ? &e->Val : nullptr;
 }
 
-bool PeekKind(CNode* c, const Val& x, Val& out) {
+// The forms and selectors from the right; the inline Peek takes the rest.
+__attribute__((noinline)) bool PeekForm(CNode* c, const Val& x, Val& out) {
+  StackProbe();
   switch (c->K) {
-    case KConst: out = *c->Const; return true;
     case KSelect: {
       const Val* e = Selected(c, x);
       if (!e) return false;
       out = *e;
       return true;
-    }
-    case KPrim: {
-      if (c->Bits & UnboundBit) BindCall(c);
-      if (c->Peek < FirstPairPeek) return PeekOne(c->Peek, c->Param, x, out);
-      if (!IsPair(x, AnyTag, AnyTag)) return false;
-      return PeekPair(c->Peek, c->Param, x.List->Val, x.List->Next->Val, out);
     }
     case KBinary: {
       Val a, b;
@@ -183,7 +178,9 @@ bool PeekKind(CNode* c, const Val& x, Val& out) {
 }  // namespace
 
 bool PeekNode(CNode* c, const Val& x, Val& out) {
-  if (!IsReadOnly(c) || x.Tag == BOTTOM) return false;
-  StackProbe();
-  return PeekKind(c, x, out) && out.Tag != BOTTOM;
+  if (x.Tag == BOTTOM) return false;
+  if (c->K != KPrim) return PeekForm(c, x, out) && out.Tag != BOTTOM;
+  if (c->Bits & UnboundBit) BindCall(c);
+  if (c->Peek < FirstPairPeek) return PeekOne(c->Peek, c->Param, x, out) && out.Tag != BOTTOM;
+  return IsPair(x, AnyTag, AnyTag) && PeekPair(c->Peek, c->Param, x.List->Val, x.List->Next->Val, out);
 }

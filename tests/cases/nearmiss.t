@@ -1,0 +1,148 @@
+# The compiled engine's near misses: read-only tests and binary nodes on
+# values where the primitive must report, folds past any fixed buffer, and
+# names printed unbound until first applied. Every definition is applied
+# more than once, since later applications run with names bound.
+
+=== read-only tests, binary nodes that must report, folds of many steps
+--- file u/%IMPORT
+FROM /sys IMPORT id, tl, length, iota, trans;
+FROM /math/arith IMPORT +, *;
+FROM /math/logic IMPORT <, pair, null;
+--- file u/ispair
+DEF ispair AS IF pair THEN #yes ELSE #no END;
+--- file u/two
+DEF two AS IF tl | tl | null THEN #two ELSE #other END;
+--- file u/ltb
+DEF ltb AS [id, #t] | <;
+--- file u/lts
+DEF lts AS [id, #<2>] | <;
+--- file u/lenp
+DEF lenp AS [length, #1] | +;
+--- file u/sum3
+DEF sum3 AS [#1, #2, #3] | +;
+--- file u/sums
+DEF sums AS EACH * END | EACH + END;
+--- file u/ordered
+DEF ordered AS EACH * END | INSERT < END;
+--- file u/squares
+DEF squares AS iota | [id, id] | trans | EACH * END | INSERT + END;
+--- cwd u
+--- stdin
+show <1,2> : ispair ;
+show <1,2> : ispair ;
+show <1,2,3> : ispair ;
+show <1> : ispair ;
+show <1,2> : two ;
+show <1,2,3> : two ;
+show <1,2> : two ;
+show <1> : lenp ;
+show <1,2> : lenp ;
+show 0 : ltb ;
+show 0 : ltb ;
+show 1 : lts ;
+show x : sum3 ;
+show <<1,2>,<3,4>> : ordered ;
+show <<1,2>,<3,4>> : ordered ;
+show <<4,1>,<1,2>> : ordered ;
+show <<1,2>,<3,4>> : sums ;
+show 64 : squares ;
+show 65 : squares ;
+show 65 : squares ;
+show 66 : squares ;
+--- stdout
+kel> yes
+kel> yes
+kel> no
+kel> no
+kel> two
+kel> other
+kel> two
+kel> 2
+kel> 3
+kel> 
+/math/logic/<: booleans not comparable
+<0,t>
+ | |EXIT>  ? : /math/logic/<
+ |EXIT>  ? : [..,..]|/math/logic/<
+EXIT>  ? : $T/u/ltb
+?
+kel> 
+/math/logic/<: booleans not comparable
+<0,t>
+ | |EXIT>  ? : /math/logic/<
+ |EXIT>  ? : [..,..]|/math/logic/<
+EXIT>  ? : $T/u/ltb
+?
+kel> 
+/math/logic/<: not an atomic pair
+<1,<2>>
+ | |EXIT>  ? : /math/logic/<
+ |EXIT>  ? : [..,..]|/math/logic/<
+EXIT>  ? : $T/u/lts
+?
+kel> 
+/math/arith/+: not a numeric pair
+<1,2,3>
+ | |EXIT>  ? : /math/arith/+
+ |EXIT>  ? : [..,..,..]|/math/arith/+
+EXIT>  ? : $T/u/sum3
+?
+kel> t
+kel> t
+kel> f
+kel> 
+/math/arith/+: not a numeric pair
+2
+ | | |EXIT>  ? : /math/arith/+
+ | |EXIT>  ? : EACH /math/arith/+ END
+ |EXIT>  ? : EACH .. END|EACH .. END
+EXIT>  ? : $T/u/sums
+?
+kel> 89440
+kel> 93665
+kel> 93665
+kel> 98021
+kel> 
+
+=== a name is printed as written until it is first applied
+--- file u/%IMPORT
+FROM /sys IMPORT id, tl;
+FROM /math/arith IMPORT +;
+--- file u/early
+DEF early AS tl | [id, #1] | +;
+--- cwd u
+--- stdin
+show <> : early ;
+show <> : early ;
+show <1,2> : early ;
+show <> : early ;
+--- stdout
+kel> 
+/sys/tl: empty sequence
+<>
+ | |EXIT>  ? : /sys/tl
+ |EXIT>  ? : /sys/tl|[..,..]|/math/arith/"+"
+EXIT>  ? : $T/u/early
+?
+kel> 
+/sys/tl: empty sequence
+<>
+ | |EXIT>  ? : /sys/tl
+ |EXIT>  ? : /sys/tl|[..,..]|/math/arith/"+"
+EXIT>  ? : $T/u/early
+?
+kel> 
+/math/arith/+: not a numeric pair
+<<2>,1>
+ | |EXIT>  ? : /math/arith/+
+ |EXIT>  ? : /sys/tl|[..,..]|/math/arith/+
+EXIT>  ? : $T/u/early
+?
+kel> 
+/sys/tl: empty sequence
+<>
+ | |EXIT>  ? : /sys/tl
+ |EXIT>  ? : /sys/tl|[..,..]|/math/arith/+
+EXIT>  ? : $T/u/early
+?
+kel> 
