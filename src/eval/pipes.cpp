@@ -61,7 +61,7 @@ __attribute__((noinline)) int TestOnCopy(CNode* c, const Val& x, Node* form) {
 
 int Test(CNode* c, const Val& x, Node* form) {
   Val r;
-  if (Peek(&c->Kids[0], x, r) && r.Tag == BOOLEAN) return IsTrue(r);
+  if (!ErrorFlag && Peek(&c->Kids[0], x, r) && r.Tag == BOOLEAN) return IsTrue(r);
   return TestOnCopy(c, x, form);
 }
 
@@ -262,7 +262,7 @@ bool InsertPairs(CNode* c, Val& x) {
 
 void RunInsert(CNode* c, Val& x) {
   CNode* op = c->Kids;
-  bool pairOp = op->K == KPrim && op->Peek >= FirstPairPeek;
+  bool pairOp = op->K == KPrim && op->Peek >= FirstPairPeek && !ErrorFlag;
   if (pairOp && x.Tag == LIST && x.List && InsertPairs(c, x)) return;
   RInsertSteps(x, c->Src->List->Next, CompiledStep, op);
 }

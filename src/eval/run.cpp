@@ -95,7 +95,7 @@ __attribute__((noinline)) bool Rebind(CNode* c) {
 // apart, so that Run's frame stays small on a deep recursion.
 __attribute__((noinline)) bool PeekInPlace(CNode* c, Val& x) {
   Val r;
-  if (!Peek(c, x, r)) return false;
+  if (ErrorFlag || !Peek(c, x, r)) return false;
   TakeBorrowed(x, r);
   return true;
 }
@@ -151,7 +151,14 @@ void Run(CNode* c, Val& x) {
     }
   // IF and compositions go on here: the frame is the same, x is no bottom,
   // and an interrupt is seen at the next application that has a frame.
+  // Once cells have run out, the walker's every step asks for cells and
+  // fails: it runs the rest.
   next:
+    if (ErrorFlag) {
+      Walk(c, x);
+      written = true;
+      break;
+    }
     if (c->Shape != SRun && PeekInPlace(c, x)) break;
     switch (c->K) {
       case KWalk:
