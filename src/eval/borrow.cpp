@@ -23,7 +23,7 @@ const PeekRow PeekTable[] = {
     {PrimIncrement, PIncr},  {PrimMinus, PMinus},     {PrimAllAny, PAllAny},
     {PrimSum, PSum},         {PrimPairArith, PArith}, {PrimCompare, PCompare},
     {PrimEqual, PEqual},     {PrimConnective, PConnective}, {PrimLonger, PLonger},
-    {PrimMember, PMember},
+    {PrimMember, PMember},    {PrimApndl, PApndl},
 };
 
 inline bool SetBool(Val& out, bool b) {

@@ -139,7 +139,7 @@ void BuildBinary(Builder& b, ListCell* e, uint16_t depth, CNode* c) {
   ListCell* ab = e->Val.List->Next;
   Build(b, &ab->Val, uint16_t(depth + 1), &c->Kids[0]);
   Build(b, &ab->Next->Val, uint16_t(depth + 1), &c->Kids[1]);
-  MarkReadOnlyKids(c);
+  if (IsReadOnlyPeek(c->Peek)) MarkReadOnlyKids(c);
 }
 
 void BuildCompose(Builder& b, ListCell* funs, CNode* c) {
@@ -229,7 +229,7 @@ void SetNamed(CNode* c, Node* n) {
   c->Prim = prim;
   c->Param = n->Def.Code.Param;
   c->Peek = PeekOf(prim);
-  if (c->Peek != PNone) c->Bits |= ReadOnlyBit;
+  if (IsReadOnlyPeek(c->Peek)) c->Bits |= ReadOnlyBit;
   c->Shape = ShapeOf(c);
 }
 

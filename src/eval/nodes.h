@@ -23,7 +23,8 @@
   X(Compose)   /* steps Kids[0..Count-1], left to right                      */ \
   X(Construct) /* [Kids...]: Count elements                                  */ \
   X(Binary)    /* [Kids[0],Kids[1]] | op: Fn the op, Param, Peek; no pair    */ \
-               /* is built unless op must report; Src is the construction    */ \
+               /* is built unless op must report (apndl: one cell is built); */ \
+               /* Src is the construction                                    */ \
   X(If)        /* IF Kids[0] THEN Kids[1] ELSE Kids[2] END                    */ \
   X(Each)      /* EACH Kids[0] END                                           */ \
   X(Filter)    /* FILTER Kids[0] END                                         */ \
@@ -40,10 +41,12 @@ enum Kind : uint8_t {
 // value it does not own (eval/borrow.cpp). PNone: any other.
 enum PeekOp : uint8_t {
   PNone, PId, PTl, PLength, PNull, PPair, PType, PFalse, PNot, POdd, PIncr, PMinus, PAllAny,
-  PSum, PArith, PCompare, PEqual, PConnective, PLonger, PMember,
+  PSum, PArith, PCompare, PEqual, PConnective, PLonger, PMember, PApndl,
 };
-// From PArith on, a primitive takes a pair and has a two-value form.
+// From PArith on, a primitive takes a pair and has a two-value form; apndl
+// (which builds a cell) is the one of them that is not read-only.
 constexpr PeekOp FirstPairPeek = PArith;
+inline bool IsReadOnlyPeek(PeekOp op) { return op != PNone && op != PApndl; }
 
 // How a read-only node's value is had, chosen when lowering (and again when
 // a name is first bound): the argument itself, a constant, an element

@@ -46,6 +46,34 @@ __attribute__((noinline)) void OpOnPair(CNode* c, Val& x, const Val& a, const Va
   if (x.Tag == BOTTOM) ExitLine(*NextExpr(c->Src), c->Depth, x);
 }
 
+// [a,b] | apndl with b a sequence: one new cell holding a in front of b's
+// cells. Operands computed (held in ta, tb) are moved, borrowed ones
+// copied. No cell to be had ends in bottom, as apndl's would.
+void Apndl(CNode* c, Val& x, const Val& a, const Val& b, Val& ta, Val& tb) {
+  ListCell* cell = TakeCell();
+  if (!cell) {
+    Release(ta);
+    Release(tb);
+    RepTag(x, BOTTOM);
+    return ExitLine(*NextExpr(c->Src), c->Depth, x);
+  }
+  if (&a == &ta) {
+    cell->Val = ta;
+    ta.Tag = BOTTOM;
+  } else {
+    CopyObject(cell->Val, a);
+  }
+  if (&b == &tb) {
+    cell->Next = tb.List;
+    tb.Tag = BOTTOM;
+  } else {
+    cell->Next = CopyLPtr(b.List);
+  }
+  if (c->Bits & UnboundBit) BindOp(c);
+  RepTag(x, LIST);
+  x.List = cell;
+}
+
 // The test of c applied to a copy of x, reported when no boolean.
 __attribute__((noinline)) int TestOnCopy(CNode* c, const Val& x, Node* form) {
   Val t;
@@ -88,6 +116,10 @@ bool RunBinary(CNode* c, Val& x) {
     }
   }
   Val r;
+  if (!ErrorFlag && c->Peek == PApndl && pb->Tag == LIST) {
+    Apndl(c, x, *pa, *pb, ta, tb);
+    return true;
+  }
   if (!ErrorFlag && PeekPair(c->Peek, c->Param, *pa, *pb, r)) {
     if (c->Bits & UnboundBit) BindOp(c);
     TakeBorrowed(x, r);
@@ -99,8 +131,82 @@ bool RunBinary(CNode* c, Val& x) {
   return true;
 }
 
+namespace {
+// True when p has exactly n cells, each held once: a construction of n
+// elements may then put its results in them.
+bool HeldOnce(const ListCell* p, int64_t n) {
+  for (; p && n > 0; p = p->Next, n--)
+    if (p->Refs != 1) return false;
+  return !p && n == 0;
+}
+
+constexpr int64_t InPlaceLimit = 8;
+
+// The list of the first `done` elements of an in-place construction and
+// copies of x for the rest, in cells of its own (bottom when there are
+// none left): as the walker leaves it when cells ran out after `done`.
+void PartialConstruct(Val& x, Val* vals, const bool* same, int64_t done, int64_t n) {
+  // After cells ran out, only cells already free are taken: the report
+  // has been made.
+  ListCell* list = nullptr;
+  if (!ErrorFlag || PoolFreeCells(ListPoolState()) >= n) NewCells(&list, n);
+  ListCell* slot = x.List;
+  ListCell* e = list;
+  for (int64_t i = 0; i < n; i++, slot = slot->Next) {
+    if (!e) {
+      if (i < done) Release(vals[i]);
+      continue;
+    }
+    if (i >= done) CopyObject(e->Val, x);
+    else if (same[i]) CopyObject(e->Val, slot->Val);
+    else e->Val = vals[i];
+    e = e->Next;
+  }
+  RepTag(x, list ? LIST : BOTTOM);
+  x.List = list;
+}
+
+// The construction on x held once with as many elements as c has: every
+// element is computed from x as it stands, then each goes into its slot of
+// x's own cells. An element that picks its own slot leaves it untouched.
+void ConstructInPlace(CNode* c, Val& x) {
+  int64_t n = Count(c);
+  Val vals[InPlaceLimit];
+  bool same[InPlaceLimit];
+  const ListCell* e = x.List;
+  for (int64_t i = 0; i < n; i++, e = e->Next) {
+    CNode* k = &c->Kids[i];
+    Val r;
+    same[i] = k->Shape == SSelect && k->Index == i + 1 && e->Val.Tag != BOTTOM;
+    if (same[i]) continue;
+    if (Peek(k, x, r)) {
+      CopyObject(vals[i], r);
+    } else {
+      CopyObject(vals[i], x);
+      Run(k, vals[i]);
+    }
+    if (ErrorFlag) return PartialConstruct(x, vals, same, i + 1, n);
+    if (vals[i].Tag == BOTTOM) {
+      for (int64_t j = 0; j <= i; j++) Release(vals[j]);
+      return RepTag(x, BOTTOM);
+    }
+  }
+  // An element may have taken a reference to x's cells (id, tl, ...): then
+  // the results go into cells of their own.
+  if (!HeldOnce(x.List, n)) return PartialConstruct(x, vals, same, n, n);
+  ListCell* slot = x.List;
+  for (int64_t i = 0; i < n; i++, slot = slot->Next) {
+    if (same[i]) continue;
+    Val old = slot->Val;
+    slot->Val = vals[i];
+    Release(old);
+  }
+}
+}  // namespace
+
 void RunConstruct(CNode* c, Val& x) {
   int64_t n = Count(c);
+  if (n <= InPlaceLimit && x.Tag == LIST && !ErrorFlag && HeldOnce(x.List, n)) return ConstructInPlace(c, x);
   ListCell* list = nullptr;
   NewCells(&list, n);
   if (ErrorFlag) return DelLPtr(list);

@@ -146,3 +146,23 @@ kel>
 EXIT>  ? : $T/u/early
 ?
 kel> 
+=== a construction on a list held once, whose elements keep parts of it
+--- stdin
+show <1,2> : [[/sys/id, #1] | /sys/dropl, /sys/id] ;
+show <1,2> : [/sys/tl, /sys/id] ;
+show <1,2> : [2, 1] ;
+show <1,2> : [/sys/id, /sys/id] ;
+show <<1,2>,3> : [1 | /sys/tl, 1] ;
+show <1,2,3> : [1, 3 | /sys/iota, 2] | [1, 2 | /sys/tl, 3] ;
+show <5,<>,<1,2,3>> : WHILE 3 | /math/logic/null | /math/logic/~ DO [1, [3 | 1, 2] | /sys/apndl, 3 | /sys/tl] END ;
+show <<>,<1,2,3>> : WHILE 2 | /math/logic/null | /math/logic/~ DO [[2 | 1, 1] | /sys/apndl, 2 | /sys/tl] END | [1, 1 | 1] ;
+--- stdout
+kel> <<2>,<1,2>>
+kel> <<2>,<1,2>>
+kel> <2,1>
+kel> <<1,2>,<1,2>>
+kel> <<2>,<1,2>>
+kel> <1,<2,3>,2>
+kel> <5,<3,2,1>,<>>
+kel> <<3,2,1>,3>
+kel> 
