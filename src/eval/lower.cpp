@@ -18,6 +18,7 @@
 #include "eval/compile.h"
 #include "eval/nodes.h"
 #include "interp/stack.h"
+#include "prims/seq.h"
 #include "tree/forms.h"
 
 size_t CompiledBlockLimit = SIZE_MAX;
@@ -67,6 +68,22 @@ bool IsBinaryAt(const ListCell* e) {
   return ListLength(e->Val.List->Next) == 2 && PairOp(e->Next->Val);
 }
 
+bool IsFormAt(const Val& f, Node* form) { return FormOf(f) == form && ListLength(f.List->Next) == 1; }
+
+// The number of steps from e on that make a pipe (see eval/nodes.h), or 0.
+int64_t PipeAt(const ListCell* e) {
+  int64_t n = 0;
+  const ListCell* s = e;
+  if (Node* t = Named(s->Val); t && IsBuiltin(t) && HandlerOf(t->Def.Code).Prim == PrimTrans) {
+    s = s->Next;
+    n++;
+  }
+  int64_t each = 0;
+  for (; s && IsFormAt(s->Val, EachNode); s = s->Next) each++;
+  if (each == 0 || !s || !IsFormAt(s->Val, InsertrNode)) return 0;
+  return n + each + 1;
+}
+
 // The kind of node for a form application with the parameters funs.
 Kind FormKind(Node* h, const ListCell* funs) {
   int32_t n = ListLength(funs);
@@ -94,6 +111,14 @@ int64_t CountNodes(const Val& f) {
   if (!HasKids(k)) return 1;
   int64_t n = 1;
   for (const ListCell* e = funs; e; e = e->Next) {
+    if (int64_t m = k == KCompose ? PipeAt(e) : 0) {
+      n++;
+      for (int64_t j = 0; j < m; j++) {
+        n += CountNodes(e->Val);
+        if (j + 1 < m) e = e->Next;
+      }
+      continue;
+    }
     if (k == KCompose && IsBinaryAt(e)) {
       n += 1 + CountNodes(e->Val.List->Next->Val) + CountNodes(e->Val.List->Next->Next->Val);
       e = e->Next;
@@ -144,14 +169,32 @@ void BuildBinary(Builder& b, ListCell* e, uint16_t depth, CNode* c) {
 
 void BuildCompose(Builder& b, ListCell* funs, CNode* c) {
   int64_t n = 0;
-  for (const ListCell* e = funs; e; e = e->Next, n++)
-    if (IsBinaryAt(e)) e = e->Next;
+  for (const ListCell* e = funs; e; e = e->Next, n++) {
+    if (int64_t m = PipeAt(e)) {
+      for (; m > 1; m--) e = e->Next;
+    } else if (IsBinaryAt(e)) {
+      e = e->Next;
+    }
+  }
   c->Index = n;
   c->Kids = b.Take(n);
   CNode* k = c->Kids;
   uint16_t depth = uint16_t(c->Depth + 1);
   for (ListCell* e = funs; e; e = e->Next, k++) {
-    if (IsBinaryAt(e)) {
+    if (int64_t m = PipeAt(e)) {
+      *k = CNode{};
+      k->K = KPipe;
+      k->Src = &e->Val;
+      k->Depth = depth;
+      k->Index = m;
+      k->Shape = SRun;
+      k->Bits = UnboundBit;  // until every name in its steps is bound
+      k->Kids = b.Take(m);
+      for (int64_t j = 0; j < m; j++) {
+        Build(b, &e->Val, depth, &k->Kids[j]);
+        if (j + 1 < m) e = e->Next;
+      }
+    } else if (IsBinaryAt(e)) {
       *k = CNode{};
       k->Src = &e->Val;
       k->Depth = depth;

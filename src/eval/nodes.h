@@ -29,7 +29,12 @@
   X(Each)      /* EACH Kids[0] END                                           */ \
   X(Filter)    /* FILTER Kids[0] END                                         */ \
   X(Insert)    /* INSERT Kids[0] END, folded from the right                  */ \
-  X(While)     /* WHILE Kids[0] DO Kids[1] END                               */
+  X(While)     /* WHILE Kids[0] DO Kids[1] END                               */ \
+  X(Pipe)      /* steps of a composition, Kids[0..Count-1], that pass a      */ \
+               /* sequence along: a source (trans of two rows, or the list   */ \
+               /* itself), EACH steps, an INSERT end. Each element goes      */ \
+               /* through by borrowed evaluation, with no sequence built;    */ \
+               /* where that cannot be, the steps run as written             */
 
 enum Kind : uint8_t {
 #define KEL_KIND_ENUM(name) K##name,
@@ -150,6 +155,9 @@ KEL_APART bool RunEach(CNode* c, Val& x);
 KEL_APART bool RunFilter(CNode* c, Val& x);
 KEL_APART void RunInsert(CNode* c, Val& x);
 KEL_APART void RunWhile(CNode* c, Val& x);
+// A pipe: true when it was run as its steps, which write their own lines.
+KEL_APART void RunPipe(CNode* c, Val& x);
+KEL_APART void RunSteps(CNode* c, Val& x);
 // The test of an IF, WHILE or FILTER c on x, borrowed where it can be:
 // 1 true, 0 false, -1 after the report of a result that is no boolean.
 KEL_APART int Test(CNode* c, const Val& x, Node* form);

@@ -100,6 +100,20 @@ __attribute__((noinline)) bool PeekInPlace(CNode* c, Val& x) {
   return true;
 }
 
+// The walker applies what c stands for: the steps of a composition that a
+// binary node or a pipe stands for, one by one; any other node's expression.
+__attribute__((noinline)) void WalkSteps(const CNode* c, Val& x) {
+  if (c->K != KBinary && c->K != KPipe) return Walk(c, x);
+  Val* step = c->Src;
+  int64_t steps = c->K == KBinary ? 2 : c->Index;
+  for (int64_t i = 0; i < steps && x.Tag != BOTTOM; i++, step = i < steps ? NextExpr(step) : step) {
+    int16_t base = ApplyDepth;
+    ApplyDepth = int16_t(base + c->Depth);
+    Apply(x, *step);
+    ApplyDepth = base;
+  }
+}
+
 bool EngineOff() { return WalkerOnly || TracedFuncs != 0 || TraceFlag != 0; }
 }  // namespace
 
@@ -145,7 +159,7 @@ void Run(CNode* c, Val& x) {
   for (;;) {
     StackProbe();
     if (InterruptCount != 0 || x.Tag == BOTTOM) {
-      Walk(c, x);
+      WalkSteps(c, x);
       written = true;
       break;
     }
@@ -155,7 +169,7 @@ void Run(CNode* c, Val& x) {
   // fails: it runs the rest.
   next:
     if (ErrorFlag) {
-      Walk(c, x);
+      WalkSteps(c, x);
       written = true;
       break;
     }
@@ -198,6 +212,10 @@ void Run(CNode* c, Val& x) {
       case KFilter: written = RunFilter(c, x); break;
       case KInsert: RunInsert(c, x); break;
       case KWhile: RunWhile(c, x); break;
+      case KPipe:
+        RunPipe(c, x);
+        written = true;
+        break;
     }
     break;
   }
