@@ -59,9 +59,19 @@ KEL_INLINE bool PeekDirect(CNode* c, const Val& x, Val& out) {
       out = x;
       return x.Tag != BOTTOM;
     case SConst: out = *c->Const; return out.Tag != BOTTOM;
-    default: {
+    case SSelect: {
       const Val* e = x.Tag == BOTTOM ? nullptr : PickLeft(c->Index, x);
       if (!e || e->Tag == BOTTOM) return false;
+      out = *e;
+      return true;
+    }
+    default: {
+      const Val* e = &x;
+      for (int64_t i = 0; i < c->Index && e; i++) {
+        e = e->Tag == BOTTOM ? nullptr : PickLeft(c->Kids[i].Index, *e);
+        if (e && e->Tag == BOTTOM) e = nullptr;
+      }
+      if (!e) return false;
       out = *e;
       return true;
     }
@@ -73,7 +83,8 @@ KEL_INLINE bool Peek(CNode* c, const Val& x, Val& out) {
   switch (c->Shape) {
     case SArg:
     case SConst:
-    case SSelect: return PeekDirect(c, x, out);
+    case SSelect:
+    case SPath: return PeekDirect(c, x, out);
     case SBinary: {
       Val a, b;
       if (!PeekDirect(&c->Kids[0], x, a) || !PeekDirect(&c->Kids[1], x, b)) return false;

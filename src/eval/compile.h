@@ -63,6 +63,7 @@ void ApplyDef(Node* n, Val& x);
 void ApplyExpr(Val& x, Val& f);
 
 // For tests: the nodes the function expression f lowers to, one a line,
-// indented by nesting: the kind, then what the node calls or picks and
-// "ro" when borrowed evaluation applies. Lowering may resolve names in f.
+// indented by nesting: the kind, then what the node calls or picks, "ro"
+// when borrowed evaluation applies and the shape it takes as an operand
+// (eval/nodes.h). Lowering may resolve names in f.
 std::string DumpCompiled(Val& f);

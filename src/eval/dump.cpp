@@ -13,12 +13,16 @@ const char* const KindNames[] = {
 #undef KEL_KIND_NAME
 };
 
+// The shapes as operands, SRun (a node run in full) printing nothing.
+const char* const ShapeNames[] = {" arg", " const", " select", " path", " binary", " via", " peek", ""};
+
 void DumpNode(const CNode* c, int level, std::string& out) {
   out.append(size_t(2 * level), ' ');
   out += KindNames[c->K];
   if ((c->K == KUser || c->K == KPrim || c->K == KBinary) && c->Fn) out += " " + StrText(c->Fn->Name);
   if (c->K == KSelect) out += " " + std::to_string(c->Index) + (c->Bits & FromRightBit ? "r" : "");
   if (IsReadOnly(c)) out += " ro";
+  out += ShapeNames[c->Shape];
   out += "\n";
   bool kids = c->K != KWalk && c->K != KPath && c->K != KUser && c->K != KPrim && c->K != KConst && c->K != KSelect;
   if (kids)

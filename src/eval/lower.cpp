@@ -281,7 +281,12 @@ OperandShape ShapeOf(const CNode* c) {
   if (c->K == KPrim && c->Peek == PId) return SArg;
   if (c->K == KConst) return SConst;
   if (c->K == KSelect && !(c->Bits & FromRightBit)) return SSelect;
-  if (c->K == KBinary && c->Kids[0].Shape <= SSelect && c->Kids[1].Shape <= SSelect) return SBinary;
+  if (c->K == KCompose && c->Index > 1) {
+    bool path = true;
+    for (int64_t i = 0; i < c->Index; i++) path = path && c->Kids[i].Shape == SSelect;
+    if (path) return SPath;
+  }
+  if (c->K == KBinary && c->Kids[0].Shape <= SPath && c->Kids[1].Shape <= SPath) return SBinary;
   if (c->K == KCompose && c->Index == 1) return SVia;
   return SPeek;
 }

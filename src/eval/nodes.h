@@ -55,10 +55,11 @@ inline bool IsReadOnlyPeek(PeekOp op) { return op != PNone && op != PApndl; }
 
 // How a read-only node's value is had, chosen when lowering (and again when
 // a name is first bound): the argument itself, a constant, an element
-// picked from the left (the direct shapes); a binary node of two direct
-// operands; a composition of one step, whose value is its step's; any other
-// read-only node; or not at all (the node runs in full).
-enum OperandShape : uint8_t { SArg, SConst, SSelect, SBinary, SVia, SPeek, SRun };
+// picked from the left, a path of such selectors (the direct shapes); a
+// binary node of two direct operands; a composition of one step, whose
+// value is its step's; any other read-only node; or not at all (the node
+// runs in full).
+enum OperandShape : uint8_t { SArg, SConst, SSelect, SPath, SBinary, SVia, SPeek, SRun };
 
 // Bits of a node.
 constexpr uint8_t ReadOnlyBit = 1;  // borrowed evaluation applies (Peek)

@@ -166,3 +166,62 @@ kel> <1,<2,3>,2>
 kel> <5,<3,2,1>,<>>
 kel> <<3,2,1>,3>
 kel> 
+=== steps that pass a sequence along: trans rows, EACH steps, an INSERT end, and where they must report
+--- stdin
+show <<1,2,3>,<4,5,6>> : /sys/trans | EACH /math/arith/* END | INSERT /math/arith/+ END ;
+show <<1,2,3>,<4,5>> : /sys/trans | EACH /math/arith/* END | INSERT /math/arith/+ END ;
+show <<1,a,3>,<4,5,6>> : /sys/trans | EACH /math/arith/* END | INSERT /math/arith/+ END ;
+show <<1,2>,<1,2>> : /sys/trans | EACH /sys/id END | INSERT /math/logic/= END ;
+show <<1,2>,<3,4>> : /sys/trans | EACH /sys/tl END | INSERT /math/logic/= END ;
+show <<1,2>,<3,4>> : /sys/trans | EACH /sys/id END | INSERT /sys/apndl END ;
+show <<1,2>> : /sys/trans | EACH /sys/id END | INSERT /math/arith/+ END ;
+show <<1,2>,<3,4>,<5,6>> : EACH /math/arith/+ END | EACH [/sys/id, #2] | /math/arith/* END | INSERT /math/arith/max END ;
+show <<1,2>,<3>,<5,6>> : EACH /math/arith/+ END | EACH [/sys/id, #2] | /math/arith/* END | INSERT /math/arith/max END ;
+show <> : EACH /math/arith/+ END | INSERT /math/arith/max END ;
+show <<1,2>,<t,f>> : EACH /math/arith/+ END | INSERT /math/arith/max END ;
+--- stdout
+kel> 32
+kel> 
+/sys/trans: argument not rectangular.
+<<1,2,3>,<4,5>>
+ |EXIT>  ? : /sys/trans
+EXIT>  ? : /sys/trans|EACH .. END|INSERT .. END
+?
+kel> 
+/math/arith/*: not a numeric pair
+<a,5>
+ | |EXIT>  ? : /math/arith/*
+ |EXIT>  ? : EACH /math/arith/* END
+EXIT>  ? : /sys/trans|EACH .. END|INSERT .. END
+?
+kel> f
+kel> f
+kel> <<1,3>,2,4>
+kel> 
+/math/arith/+: not a numeric pair
+<<1>,<2>>
+ | |EXIT>  ? : /math/arith/+
+ |EXIT>  ? : INSERT /math/arith/+ END
+EXIT>  ? : /sys/trans|EACH .. END|INSERT .. END
+?
+kel> 22
+kel> 
+/math/arith/+: not a numeric pair
+<3>
+ | |EXIT>  ? : /math/arith/+
+ |EXIT>  ? : EACH /math/arith/+ END
+EXIT>  ? : EACH .. END|EACH .. END|INSERT .. END
+?
+kel> INSERT /math/arith/max END: empty sequence
+<>
+ |EXIT>  ? : INSERT /math/arith/max END
+EXIT>  ? : EACH .. END|INSERT .. END
+?
+kel> 
+/math/arith/+: not a numeric pair
+<t,f>
+ | |EXIT>  ? : /math/arith/+
+ |EXIT>  ? : EACH /math/arith/+ END
+EXIT>  ? : EACH .. END|INSERT .. END
+?
+kel> 
