@@ -139,7 +139,9 @@ void CallPrim(Node* fn, PrimHandler prim, int16_t param, uint16_t depth, Val& x)
   ApplyDepth = base;
 }
 
-void RunStep(CNode* k, Val& x) {
+// One step of a composition short of the last, inline in Run's loop: a
+// recursive definition then costs one frame of Run's per level.
+__attribute__((always_inline)) inline void Step(CNode* k, Val& x) {
   if (k->K == KUser) {
     if (!CallUser(k, x) && x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
     return;
@@ -152,6 +154,8 @@ void RunStep(CNode* k, Val& x) {
   }
   Run(k, x);
 }
+
+void RunStep(CNode* k, Val& x) { Step(k, x); }
 
 void Run(CNode* c, Val& x) {
   CNode* const start = c;
@@ -192,7 +196,7 @@ void Run(CNode* c, Val& x) {
       case KCompose: {
         if (c->Index == 0) break;
         CNode* last = &c->Kids[c->Index - 1];
-        for (CNode* k = c->Kids; k != last && x.Tag != BOTTOM; k++) RunStep(k, x);
+        for (CNode* k = c->Kids; k != last && x.Tag != BOTTOM; k++) Step(k, x);
         if (x.Tag == BOTTOM) break;
         c = last;
         goto next;
