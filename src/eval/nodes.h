@@ -127,6 +127,9 @@ PeekOp PeekOf(PrimHandler prim);
 // The dispatch loop (eval/run.cpp).
 void Run(CNode* c, Val& x);
 void RunStep(CNode* k, Val& x);
+// The value of k applied to x, which is left alone: k run on a copy of x
+// held in tmp (a composition's steps without a frame of Run's).
+Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp);
 void Walk(const CNode* c, Val& x);
 void ExitLine(Val& src, uint16_t depth, const Val& x);
 void CallPrim(Node* fn, PrimHandler prim, int16_t param, uint16_t depth, Val& x);

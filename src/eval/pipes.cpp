@@ -17,19 +17,6 @@ inline void Release(Val& v) {
   if (!IsImmediate(v)) RepTag(v, BOTTOM);
 }
 
-// The value of k applied to x, which is left alone: k run on a copy of x
-// held in tmp, a composition's steps without a frame of Run's.
-Val* Computed(CNode* k, const Val& x, Val& tmp) {
-  CopyObject(tmp, x);
-  if (k->K != KCompose || k->Index == 0) {
-    Run(k, tmp);
-    return &tmp;
-  }
-  for (int64_t i = 0; i < k->Index && tmp.Tag != BOTTOM; i++) RunStep(&k->Kids[i], tmp);
-  if (tmp.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, tmp);
-  return &tmp;
-}
-
 // The op of a binary node applied to the pair <a,b> as the walker builds
 // it: it reports what borrowed evaluation would not compute.
 __attribute__((noinline)) void OpOnPair(CNode* c, Val& x, const Val& a, const Val& b) {
@@ -99,7 +86,7 @@ bool RunBinary(CNode* c, Val& x) {
   // Each operand borrowed where it can be, else computed on a copy of x, in
   // the walker's order, so that names are bound as the walker binds them.
   Val a, b, ta, tb;
-  const Val* pa = Peek(ka, x, a) ? &a : Computed(ka, x, ta);
+  const Val* pa = Peek(ka, x, a) ? &a : ComputeOnCopy(ka, x, ta);
   const Val* pb = &x;  // what the walker's second element holds if it stops here
   if (!ErrorFlag) {
     if (pa->Tag == BOTTOM) {
@@ -107,7 +94,7 @@ bool RunBinary(CNode* c, Val& x) {
       ExitLine(*c->Src, c->Depth, x);
       return true;
     }
-    pb = Peek(kb, x, b) ? &b : Computed(kb, x, tb);
+    pb = Peek(kb, x, b) ? &b : ComputeOnCopy(kb, x, tb);
     if (!ErrorFlag && pb->Tag == BOTTOM) {
       Release(ta);
       RepTag(x, BOTTOM);

@@ -157,6 +157,17 @@ __attribute__((always_inline)) inline void Step(CNode* k, Val& x) {
 
 void RunStep(CNode* k, Val& x) { Step(k, x); }
 
+Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp) {
+  CopyObject(tmp, x);
+  if (k->K != KCompose || k->Index == 0) {
+    Run(k, tmp);
+    return &tmp;
+  }
+  for (int64_t i = 0; i < k->Index && tmp.Tag != BOTTOM; i++) Step(&k->Kids[i], tmp);
+  if (tmp.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, tmp);
+  return &tmp;
+}
+
 void Run(CNode* c, Val& x) {
   CNode* const start = c;
   bool written = false;
