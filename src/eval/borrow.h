@@ -79,6 +79,8 @@ KEL_INLINE bool PeekDirect(CNode* c, const Val& x, Val& out) {
 }
 
 KEL_INLINE bool Peek(CNode* c, const Val& x, Val& out) {
+  // Whatever is applied to bottom writes its line: no borrowed value.
+  if (x.Tag == BOTTOM) return false;
   if (c->Shape == SVia) c = c->Kids;
   switch (c->Shape) {
     case SArg:

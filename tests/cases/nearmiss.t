@@ -225,3 +225,17 @@ kel>
 EXIT>  ? : EACH .. END|INSERT .. END
 ?
 kel> 
+=== elements that are bottom: a composition on bottom applies nothing, a constant still answers
+--- stdin
+show <?> : EACH [#t, #Zed] | /math/logic/~= END ;
+show <1,?> : FILTER #t END ;
+show <<1,2>,?> : EACH 1 END ;
+--- stdout
+kel>  |EXIT>  ? : [..,..]|/math/logic/"~="
+EXIT>  ? : EACH ..|.. END
+?
+kel> <1,?>
+kel>  |EXIT>  ? : 1
+EXIT>  ? : EACH 1 END
+?
+kel> 
