@@ -21,6 +21,14 @@ struct PipeSource {
   ListCell First{};  // the pair made up for trans: <First.Val, Second.Val>
   ListCell Second{};
 
+  // The next pair's two halves, for trans: no pair is made up.
+  void NextHalves(const Val*& a, const Val*& b) {
+    a = &Rest->Val;
+    b = &Other->Val;
+    Rest = Rest->Next;
+    Other = Other->Next;
+  }
+
   void Next(Val& v) {
     if (!Rows) {
       v = Rest->Val;
@@ -60,10 +68,22 @@ int32_t OpenPipe(const CNode* c, const Val& x, PipeSource& src) {
 bool Through(CNode* c, Val* vals, int32_t n, PipeSource& src, Val& out) {
   CNode* first = &c->Kids[src.Rows ? 1 : 0];
   CNode* end = &c->Kids[c->Index - 1];
+  // A read-only pair primitive as the first step after trans takes each
+  // pair's two halves as they stand in the rows.
+  CNode* halves = first->Kids;
+  bool pairOp = src.Rows && first != end && halves->K == KPrim && halves->Peek >= FirstPairPeek && IsReadOnly(halves);
   for (int32_t i = 0; i < n; i++) {
     Val v;
-    src.Next(v);
-    for (CNode* k = first; k != end; k++) {
+    CNode* k = first;
+    if (pairOp) {
+      const Val *a, *b;
+      src.NextHalves(a, b);
+      if (a->Tag == BOTTOM || b->Tag == BOTTOM || !PeekPair(halves->Peek, halves->Param, *a, *b, v)) return false;
+      k++;
+    } else {
+      src.Next(v);
+    }
+    for (; k != end; k++) {
       Val r;
       if (!Peek(k->Kids, v, r)) return false;
       v = r;
