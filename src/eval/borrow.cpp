@@ -143,6 +143,30 @@ const Val* Selected(const CNode* c, const Val& x) {
   return e ? &e->Val : nullptr;
 }
 
+// A length compared with an integer: only as many cells are counted as the
+// comparison needs (past k cells, every length compares with k as k + 1
+// does). False when the node is no such comparison or x no sequence.
+bool BoundedLength(CNode* c, const Val& x, Val& out) {
+  if (c->Peek != PCompare || x.Tag != LIST) return false;
+  for (int side = 0; side < 2; side++) {
+    CNode* len = &c->Kids[side];
+    CNode* other = &c->Kids[1 - side];
+    if (len->K != KPrim || len->Peek != PLength || other->Shape != SConst || other->Const->Tag != INT) continue;
+    if (len->Bits & UnboundBit) BindCall(len);
+    int64_t k = other->Const->Int;
+    int64_t limit = k < 0 ? 0 : k + 1;
+    int32_t n = 0;
+    for (const ListCell* p = x.List; p && n < limit; p = p->Next) n++;
+    Val a, b;
+    a.Tag = b.Tag = INT;
+    a.Int = side == 0 ? n : int32_t(k);
+    b.Int = side == 0 ? int32_t(k) : n;
+    if (c->Bits & UnboundBit) BindOp(c);
+    return PeekPair(c->Peek, c->Param, a, b, out);
+  }
+  return false;
+}
+
 // The forms and selectors from the right; the inline Peek takes the rest.
 __attribute__((noinline)) bool PeekForm(CNode* c, const Val& x, Val& out) {
   StackProbe();
@@ -154,6 +178,7 @@ __attribute__((noinline)) bool PeekForm(CNode* c, const Val& x, Val& out) {
       return true;
     }
     case KBinary: {
+      if (BoundedLength(c, x, out)) return true;
       Val a, b;
       if (!Peek(&c->Kids[0], x, a) || !Peek(&c->Kids[1], x, b)) return false;
       if (c->Bits & UnboundBit) BindOp(c);

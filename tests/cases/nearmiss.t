@@ -239,3 +239,27 @@ kel>  |EXIT>  ? : 1
 EXIT>  ? : EACH 1 END
 ?
 kel> 
+=== a length compared with an integer, either way round, at and around the bound
+--- stdin
+show <1,2,3> : [/sys/length, #2] | /math/logic/< ;
+show <1> : [/sys/length, #2] | /math/logic/< ;
+show <1,2> : [#2, /sys/length] | /math/logic/>= ;
+show <1,2> : [/sys/length, #-1] | /math/logic/> ;
+show <> : [/sys/length, #0] | /math/logic/<= ;
+show <1,2,3> : [/sys/length, #3] | /math/logic/= ;
+show 5 : [/sys/length, #3] | /math/logic/< ;
+--- stdout
+kel> f
+kel> t
+kel> t
+kel> t
+kel> t
+kel> t
+kel> 
+/sys/length: not a sequence
+5
+ | |EXIT>  ? : /sys/length
+ |EXIT>  ? : [/sys/length,#3]
+EXIT>  ? : [..,..]|/math/logic/"<"
+?
+kel> 
