@@ -71,17 +71,23 @@ bool IsBinaryAt(const ListCell* e) {
 bool IsFormAt(const Val& f, Node* form) { return FormOf(f) == form && ListLength(f.List->Next) == 1; }
 
 // The number of steps from e on that make a pipe (see eval/nodes.h), or 0.
+// A source is trans, distl or distr; the steps EACH and FILTER; the end
+// INSERT, else the sequence is rebuilt. A pipe has a source or an end.
 int64_t PipeAt(const ListCell* e) {
   int64_t n = 0;
   const ListCell* s = e;
-  if (Node* t = Named(s->Val); t && IsBuiltin(t) && HandlerOf(t->Def.Code).Prim == PrimTrans) {
-    s = s->Next;
-    n++;
+  if (Node* t = Named(s->Val); t && IsBuiltin(t)) {
+    PrimHandler prim = HandlerOf(t->Def.Code).Prim;
+    if (prim == PrimTrans || prim == PrimDistl || prim == PrimDistr) {
+      s = s->Next;
+      n++;
+    }
   }
-  int64_t each = 0;
-  for (; s && IsFormAt(s->Val, EachNode); s = s->Next) each++;
-  if (each == 0 || !s || !IsFormAt(s->Val, InsertrNode)) return 0;
-  return n + each + 1;
+  int64_t steps = 0;
+  for (; s && (IsFormAt(s->Val, EachNode) || IsFormAt(s->Val, FilterNode)); s = s->Next) steps++;
+  bool end = s && IsFormAt(s->Val, InsertrNode);
+  if (steps == 0 || (n == 0 && !end)) return 0;
+  return n + steps + (end ? 1 : 0);
 }
 
 // The kind of node for a form application with the parameters funs.

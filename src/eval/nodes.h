@@ -31,9 +31,10 @@
   X(Insert)    /* INSERT Kids[0] END, folded from the right                  */ \
   X(While)     /* WHILE Kids[0] DO Kids[1] END                               */ \
   X(Pipe)      /* steps of a composition, Kids[0..Count-1], that pass a      */ \
-               /* sequence along: a source (trans of two rows, or the list   */ \
-               /* itself), EACH steps, an INSERT end. Each element goes      */ \
-               /* through by borrowed evaluation, with no sequence built;    */ \
+               /* sequence along: a source (trans of two rows, distl, distr, */ \
+               /* or the list itself), EACH and FILTER steps, and an INSERT  */ \
+               /* end or a rebuilt sequence. Each element goes through by    */ \
+               /* borrowed evaluation, with no sequence built in between;    */ \
                /* where that cannot be, the steps run as written             */
 
 enum Kind : uint8_t {

@@ -1,105 +1,185 @@
 // Pipes: steps of a composition that pass a sequence along (eval/nodes.h),
 // run element by element with no sequence built in between. A source hands
-// out each element, borrowed: an element of the list itself, or, for trans
-// of two rows, a pair made up on the stack from the rows' elements side by
-// side. Each EACH step computes on it by borrowed evaluation; the INSERT end
-// folds the results from the right with its pair primitive. Where any of
+// out each element, borrowed: an element of the list itself, or a pair made
+// up on the stack (the rows' elements side by side for trans, the fixed part
+// with each element for distl and distr). EACH steps compute on it and
+// FILTER steps test it by borrowed evaluation; the INSERT end folds what is
+// left from the right with its pair primitive, or else the sequence of what
+// is left is built, in one pass, with cells taken only for it. Where any of
 // this cannot be had (a shape the steps would report on, a step that is not
-// read-only, a result that is part of the pair on the stack), nothing has
-// been changed, and the steps run as written, writing their own lines.
+// read-only, a test that is no boolean), nothing has been changed, and the
+// steps run as written, writing their own lines.
 #include <cstdlib>
 
 #include "eval/borrow.h"
 #include "prims/seq.h"
 
 namespace {
-// The elements a pipe takes in turn.
+enum SourceKind : uint8_t { FromList, FromRows, FromDistl, FromDistr };
+
 struct PipeSource {
-  const ListCell* Rest;   // the list, or the first row
-  const ListCell* Other;  // the second row, for trans
-  bool Rows;
-  ListCell First{};  // the pair made up for trans: <First.Val, Second.Val>
+  SourceKind Kind = FromList;
+  const ListCell* Rest = nullptr;   // the list, the first row, or distl's or distr's sequence
+  const ListCell* Other = nullptr;  // the second row
+  const Val* Fixed = nullptr;       // the part distl or distr pairs with each element
+  ListCell First{};                 // the pair made up: <First.Val, Second.Val>
   ListCell Second{};
 
-  // The next pair's two halves, for trans: no pair is made up.
-  void NextHalves(const Val*& a, const Val*& b) {
-    a = &Rest->Val;
-    b = &Other->Val;
-    Rest = Rest->Next;
-    Other = Other->Next;
-  }
-
-  void Next(Val& v) {
-    if (!Rows) {
-      v = Rest->Val;
-    } else {
-      First.Val = Rest->Val;
-      Second.Val = Other->Val;
-      v.Tag = LIST;
-      v.List = &First;
+  // The two halves of the next pair.
+  void Halves(const Val*& a, const Val*& b) {
+    if (Kind == FromRows) {
+      a = &Rest->Val;
+      b = &Other->Val;
       Other = Other->Next;
+    } else if (Kind == FromDistl) {
+      a = Fixed;
+      b = &Rest->Val;
+    } else {
+      a = &Rest->Val;
+      b = Fixed;
     }
     Rest = Rest->Next;
   }
   // A value that is (part of) the pair on the stack, which does not last.
-  bool OnStack(const Val& v) const { return Rows && v.Tag == LIST && (v.List == &First || v.List == &Second); }
+  bool OnStack(const Val& v) const {
+    return Kind != FromList && v.Tag == LIST && (v.List == &First || v.List == &Second);
+  }
 };
 
-// The source of x and the number of its elements, when x has the shape the
-// source step takes and at least one element; 0 otherwise.
+// A value left at the end of the steps: borrowed and lasting, or the pair
+// on the stack (Whole) or its tail (Tail), made again from A and B.
+struct Kept {
+  Val V;
+  const Val* A;
+  const Val* B;
+  enum : uint8_t { Lasting, Whole, Tail } Stack;
+};
+
+// The source of x and the number of its elements; -1 when x has not the
+// shape the source step takes (the step then reports).
 int32_t OpenPipe(const CNode* c, const Val& x, PipeSource& src) {
-  bool rows = c->Kids[0].K == KPrim && c->Kids[0].Prim == PrimTrans;
-  src.Rows = rows;
   src.First.Next = &src.Second;
   src.First.Refs = src.Second.Refs = 1;
-  if (!rows) {
-    if (x.Tag != LIST || !x.List) return 0;
-    src.Rest = x.List;
-    return ListLength(x.List);
+  const CNode* s = &c->Kids[0];
+  PrimHandler prim = s->K == KPrim ? s->Prim : nullptr;
+  if (prim == PrimTrans) {
+    src.Kind = FromRows;
+    if (!IsPair(x, SeqTag, SeqTag)) return -1;
+    src.Rest = x.List->Val.List;
+    src.Other = x.List->Next->Val.List;
+    int32_t n = ListLength(src.Rest);
+    return n > 0 && ListLength(src.Other) == n ? n : -1;
   }
-  if (!IsPair(x, SeqTag, SeqTag)) return 0;
-  src.Rest = x.List->Val.List;
-  src.Other = x.List->Next->Val.List;
-  int32_t n = ListLength(src.Rest);
-  return n > 0 && ListLength(src.Other) == n ? n : 0;
+  if (prim == PrimDistl || prim == PrimDistr) {
+    src.Kind = prim == PrimDistl ? FromDistl : FromDistr;
+    bool left = prim == PrimDistl;
+    if (!IsPair(x, left ? AnyTag : SeqTag, left ? SeqTag : AnyTag)) return -1;
+    src.Fixed = left ? &x.List->Val : &x.List->Next->Val;
+    src.Rest = left ? x.List->Next->Val.List : x.List->Val.List;
+    return ListLength(src.Rest);
+  }
+  if (x.Tag != LIST) return -1;
+  src.Rest = x.List;
+  return ListLength(x.List);
 }
 
-// The pipe's value into out (borrowed), or false.
-bool Through(CNode* c, Val* vals, int32_t n, PipeSource& src, Val& out) {
-  CNode* first = &c->Kids[src.Rows ? 1 : 0];
-  CNode* end = &c->Kids[c->Index - 1];
-  // A read-only pair primitive as the first step after trans takes each
-  // pair's two halves as they stand in the rows.
-  CNode* halves = first->Kids;
-  bool pairOp = src.Rows && first != end && halves->K == KPrim && halves->Peek >= FirstPairPeek && IsReadOnly(halves);
+bool IsPairPrim(const CNode* k) { return k->K == KPrim && k->Peek >= FirstPairPeek && IsReadOnly(k); }
+
+// The elements through the steps [first, end): what is left goes to kept,
+// m counting it. False where borrowed evaluation cannot go on.
+bool Through(CNode* first, CNode* end, bool fold, PipeSource& src, int32_t n, Kept* kept, int32_t& m) {
+  // A pair primitive as the first step after a source of pairs takes each
+  // pair's two halves as they stand.
+  bool halves = src.Kind != FromList && first != end && first->K == KEach && IsPairPrim(first->Kids);
+  m = 0;
   for (int32_t i = 0; i < n; i++) {
     Val v;
     CNode* k = first;
-    if (pairOp) {
-      const Val *a, *b;
-      src.NextHalves(a, b);
-      if (a->Tag == BOTTOM || b->Tag == BOTTOM || !PeekPair(halves->Peek, halves->Param, *a, *b, v)) return false;
-      k++;
+    const Val* a = nullptr;
+    const Val* b = nullptr;
+    if (src.Kind == FromList) {
+      v = src.Rest->Val;
+      src.Rest = src.Rest->Next;
     } else {
-      src.Next(v);
+      src.Halves(a, b);
+      if (halves) {
+        if (a->Tag == BOTTOM || b->Tag == BOTTOM || !PeekPair(first->Kids->Peek, first->Kids->Param, *a, *b, v))
+          return false;
+        k++;
+      } else {
+        src.First.Val = *a;
+        src.Second.Val = *b;
+        v.Tag = LIST;
+        v.List = &src.First;
+      }
     }
-    for (; k != end; k++) {
+    bool keep = true;
+    for (; k != end && keep; k++) {
       Val r;
       if (!Peek(k->Kids, v, r)) return false;
-      v = r;
+      if (k->K == KFilter) {
+        if (r.Tag != BOOLEAN) return false;
+        keep = IsTrue(r);
+      } else {
+        v = r;
+      }
     }
-    if (src.OnStack(v)) return false;
-    vals[i] = v;
+    if (!keep) continue;
+    Kept& e = kept[m++];
+    e = Kept{v, a, b, Kept::Lasting};
+    if (src.OnStack(v)) {
+      if (fold) return false;
+      e.Stack = v.List == &src.First ? Kept::Whole : Kept::Tail;
+    }
   }
-  CNode* op = end->Kids;
-  if (op->K != KPrim || op->Peek < FirstPairPeek || !IsReadOnly(op)) return false;
-  Val acc = vals[n - 1];
-  for (int32_t i = n - 2; i >= 0; i--) {
+  return true;
+}
+
+// INSERT op END on what is left, into out (borrowed); false where op would
+// report.
+bool Fold(const CNode* insert, const Kept* kept, int32_t m, Val& out) {
+  const CNode* op = insert->Kids;
+  if (m == 0 || !IsPairPrim(op)) return false;
+  Val acc = kept[m - 1].V;
+  for (int32_t i = m - 2; i >= 0; i--) {
     Val r;
-    if (!PeekPair(op->Peek, op->Param, vals[i], acc, r)) return false;
+    if (!PeekPair(op->Peek, op->Param, kept[i].V, acc, r)) return false;
     acc = r;
   }
   out = acc;
+  return true;
+}
+
+// The sequence of what is left, in cells of its own; false, with nothing
+// taken, when the cells cannot be had (the steps then run, and report).
+bool Rebuild(const Kept* kept, int32_t m, Val& out) {
+  int64_t need = m;
+  for (int32_t i = 0; i < m; i++) need += kept[i].Stack == Kept::Whole ? 2 : kept[i].Stack == Kept::Tail ? 1 : 0;
+  while (PoolFreeCells(ListPoolState()) < need)
+    if (!AllocListPage()) return false;
+  ListCell* list = nullptr;
+  ListCell** tail = &list;
+  for (int32_t i = 0; i < m; i++) {
+    const Kept& e = kept[i];
+    ListCell* cell = TakeCell();
+    if (e.Stack == Kept::Lasting) {
+      CopyObject(cell->Val, e.V);
+    } else {
+      ListCell* pair = TakeCell();
+      ListCell* last = pair;
+      if (e.Stack == Kept::Whole) {
+        CopyObject(pair->Val, *e.A);
+        last = pair->Next = TakeCell();
+      }
+      CopyObject(last->Val, *e.B);
+      cell->Val.Tag = LIST;
+      cell->Val.List = pair;
+    }
+    *tail = cell;
+    tail = &cell->Next;
+  }
+  out.Tag = LIST;
+  out.List = list;
   return true;
 }
 
@@ -116,6 +196,26 @@ bool AnyUnbound(const CNode* c) {
       if (AnyUnbound(&c->Kids[i])) return true;
   return false;
 }
+
+// The pipe on x, with x left alone; false where it cannot be had so.
+bool Piped(CNode* c, const Val& x, Val& out, bool& owned) {
+  PipeSource src;
+  int32_t n = OpenPipe(c, x, src);
+  if (n < 0) return false;
+  CNode* first = &c->Kids[src.Kind == FromList ? 0 : 1];
+  CNode* last = &c->Kids[c->Index - 1];
+  bool fold = last->K == KInsert;
+  CNode* end = fold ? last : last + 1;
+  Kept small[64];
+  Kept* kept = n <= 64 ? small : static_cast<Kept*>(std::malloc(sizeof(Kept) * size_t(n)));
+  if (!kept) return false;
+  int32_t m = 0;
+  bool done = Through(first, end, fold, src, n, kept, m);
+  owned = !fold;
+  if (done) done = fold ? Fold(last, kept, m, out) : Rebuild(kept, m, out);
+  if (kept != small) std::free(kept);
+  return done;
+}
 }  // namespace
 
 void RunSteps(CNode* c, Val& x) {
@@ -130,14 +230,10 @@ void RunPipe(CNode* c, Val& x) {
     if (!unbound) c->Bits &= uint8_t(~UnboundBit);
     return;
   }
-  PipeSource src;
-  int32_t n = OpenPipe(c, x, src);
-  if (n == 0) return RunSteps(c, x);
-  Val small[64];
-  Val* vals = n <= 64 ? small : static_cast<Val*>(std::malloc(sizeof(Val) * size_t(n)));
   Val r;
-  bool done = vals && Through(c, vals, n, src, r);
-  if (vals != small) std::free(vals);
-  if (!done) return RunSteps(c, x);
-  TakeBorrowed(x, r);
+  bool owned = false;
+  if (!Piped(c, x, r, owned)) return RunSteps(c, x);
+  if (!owned) return TakeBorrowed(x, r);
+  RepTag(x, BOTTOM);
+  x = r;
 }

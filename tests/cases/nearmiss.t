@@ -263,3 +263,45 @@ kel>
 EXIT>  ? : [..,..]|/math/logic/"<"
 ?
 kel> 
+=== pipes from distl and distr: pairs kept whole or in part, folds, tests that report or answer no boolean
+--- stdin
+show <5,<1,7,3,9>> : /sys/distl | FILTER [2, 1] | /math/logic/< END | EACH 2 END ;
+show <5,<1,7,3,9>> : /sys/distl | FILTER [2, 1] | /math/logic/< END ;
+show <5,<1,7,3,9>> : /sys/distl | EACH /sys/tl END ;
+show <<1,7,3,9>,5> : /sys/distr | FILTER /math/logic/< END | EACH 1 END ;
+show <<1,7,3,9>,5> : /sys/distr | EACH /math/arith/+ END | INSERT /math/arith/max END ;
+show <5,<>> : /sys/distl | FILTER [2, 1] | /math/logic/< END ;
+show <5,<1,a,3>> : /sys/distl | FILTER [2, 1] | /math/logic/< END ;
+show <5,<1,7>> : /sys/distl | FILTER 2 END ;
+show <5,7> : /sys/distl | FILTER [2, 1] | /math/logic/< END ;
+show <<1,2>,<3,4>> : [1, /sys/id] | /sys/distl | FILTER 1 | /math/logic/null | /math/logic/~ END | EACH 2 END ;
+show <3,1,4,1,5> : [1, /sys/tl] | /sys/distl | FILTER [2, 1] | /math/logic/>= END | EACH 2 END ;
+--- stdout
+kel> <1,3>
+kel> <<5,1>,<5,3>>
+kel> <<1>,<7>,<3>,<9>>
+kel> <1,3>
+kel> 14
+kel> <>
+kel> 
+/math/logic/<: strings and numbers not comparable
+<a,5>
+ | | |EXIT>  ? : /math/logic/<
+ | |EXIT>  ? : [..,..]|/math/logic/<
+ |EXIT>  ? : FILTER ..|.. END
+EXIT>  ? : /sys/distl|FILTER .. END
+?
+kel> FILTER 2 END: non-boolean predicate
+1
+ |EXIT>  ? : FILTER 2 END
+EXIT>  ? : /sys/distl|FILTER .. END
+?
+kel> 
+/sys/distl: must be <object sequence>
+<5,7>
+ |EXIT>  ? : /sys/distl
+EXIT>  ? : /sys/distl|FILTER .. END
+?
+kel> <<1,2>,<3,4>>
+kel> <4,5>
+kel> 

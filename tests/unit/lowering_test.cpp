@@ -61,14 +61,20 @@ const Case Cases[] = {
      "Compose ro via\n  Binary < ro binary\n    Compose ro path\n      Select 3 ro select\n"
      "      Select 1 ro select\n    Select 1 ro select\n"},
     {"[1, 2] | /sys/apndl", "Compose\n  Binary apndl\n    Select 1 ro select\n    Select 2 ro select\n"},
-    // Pipes: a source, EACH steps and an INSERT end; not without the end.
+    // Pipes: a source, EACH and FILTER steps, an INSERT end or a rebuilt list.
     {"/sys/trans | EACH /math/arith/* END | INSERT /math/arith/+ END",
      "Compose\n  Pipe\n    Prim trans\n    Each\n      Prim * ro peek\n    Insert\n      Prim + ro peek\n"},
     {"/sys/id | EACH /sys/length END | EACH [/sys/id,#1] | /math/arith/+ END | INSERT /math/arith/max END",
      "Compose\n  Prim id ro arg\n  Pipe\n    Each\n      Prim length ro peek\n    Each\n"
      "      Compose ro via\n        Binary + ro binary\n          Prim id ro arg\n          Const ro const\n"
      "    Insert\n      Prim max ro peek\n"},
-    {"/sys/trans | EACH /math/arith/* END", "Compose\n  Prim trans\n  Each\n    Prim * ro peek\n"},
+    {"[1, /sys/tl] | /sys/distl | FILTER [2, 1] | /math/logic/< END | EACH 2 END",
+     "Compose\n  Construct\n    Select 1 ro select\n    Prim tl ro peek\n  Pipe\n    Prim distl\n"
+     "    Filter\n      Compose ro via\n        Binary < ro binary\n          Select 2 ro select\n"
+     "          Select 1 ro select\n    Each\n      Select 2 ro select\n"},
+    // Without a source or an end, EACH and FILTER stay as they are.
+    {"EACH /sys/length END | FILTER /math/logic/odd END",
+     "Compose\n  Each\n    Prim length ro peek\n  Filter\n    Prim odd ro peek\n"},
     // A path no function node answers yet is left to the walker.
     {"/nowhere/f", "Path\n"},
     {"@x", "Walk\n"},
