@@ -5,7 +5,7 @@
 // with each element for distl and distr). EACH steps compute on it and
 // FILTER steps test it by borrowed evaluation; the INSERT end folds what is
 // left from the right with its pair primitive, or else the sequence of what
-// is left is built, in one pass, with cells taken only for it. Where any of
+// is left is built as it comes, with cells taken only for it. Where any of
 // this cannot be had (a shape the steps would report on, a step that is not
 // read-only, a test that is no boolean), nothing has been changed, and the
 // steps run as written, writing their own lines.
@@ -46,14 +46,7 @@ struct PipeSource {
   }
 };
 
-// A value left at the end of the steps: borrowed and lasting, or the pair
-// on the stack (Whole) or its tail (Tail), made again from A and B.
-struct Kept {
-  Val V;
-  const Val* A;
-  const Val* B;
-  enum : uint8_t { Lasting, Whole, Tail } Stack;
-};
+bool IsPairPrim(const CNode* k) { return k->K == KPrim && k->Peek >= FirstPairPeek && IsReadOnly(k); }
 
 // The source of x and the number of its elements; -1 when x has not the
 // shape the source step takes (the step then reports).
@@ -83,24 +76,65 @@ int32_t OpenPipe(const CNode* c, const Val& x, PipeSource& src) {
   return ListLength(x.List);
 }
 
-bool IsPairPrim(const CNode* k) { return k->K == KPrim && k->Peek >= FirstPairPeek && IsReadOnly(k); }
 
-// The elements through the steps [first, end): what is left goes to kept,
-// m counting it. False where borrowed evaluation cannot go on.
-bool Through(CNode* first, CNode* end, bool fold, PipeSource& src, int32_t n, Kept* kept, int32_t& m) {
+// Where what is left of each element goes: into Vals for the fold (false
+// for a value that does not last), or into a new cell at the end of List.
+struct PipeSink {
+  Val* Vals;  // null when the sequence is rebuilt
+  int32_t Count = 0;
+  ListCell* List = nullptr;
+  ListCell** Tail = &List;
+
+  // A cell taken without a report: false when none can be had.
+  static ListCell* Cell() {
+    if (PoolFreeCells(ListPoolState()) == 0 && !AllocListPage()) return nullptr;
+    return TakeCell();
+  }
+
+  bool Put(const Val& v, const PipeSource& src) {
+    if (Vals) {
+      if (src.OnStack(v)) return false;
+      Vals[Count++] = v;
+      return true;
+    }
+    ListCell* cell = Cell();
+    if (!cell) return false;
+    *Tail = cell;
+    Tail = &cell->Next;
+    if (!src.OnStack(v)) {
+      CopyObject(cell->Val, v);
+      return true;
+    }
+    // The pair on the stack, or its tail: made again in cells of its own.
+    ListCell** at = &cell->Val.List;
+    cell->Val.Tag = LIST;
+    cell->Val.List = nullptr;
+    for (const ListCell* p = v.List; p; p = p->Next) {
+      ListCell* e = Cell();
+      if (!e) return false;
+      *at = e;
+      at = &e->Next;
+      CopyObject(e->Val, p->Val);
+    }
+    return true;
+  }
+};
+
+// The elements through the steps [first, end) into the sink. False where
+// borrowed evaluation cannot go on.
+bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, PipeSink& sink) {
   // A pair primitive as the first step after a source of pairs takes each
   // pair's two halves as they stand.
   bool halves = src.Kind != FromList && first != end && first->K == KEach && IsPairPrim(first->Kids);
-  m = 0;
   for (int32_t i = 0; i < n; i++) {
     Val v;
     CNode* k = first;
-    const Val* a = nullptr;
-    const Val* b = nullptr;
     if (src.Kind == FromList) {
       v = src.Rest->Val;
       src.Rest = src.Rest->Next;
     } else {
+      const Val* a = nullptr;
+      const Val* b = nullptr;
       src.Halves(a, b);
       if (halves) {
         if (a->Tag == BOTTOM || b->Tag == BOTTOM || !PeekPair(first->Kids->Peek, first->Kids->Param, *a, *b, v))
@@ -124,62 +158,23 @@ bool Through(CNode* first, CNode* end, bool fold, PipeSource& src, int32_t n, Ke
         v = r;
       }
     }
-    if (!keep) continue;
-    Kept& e = kept[m++];
-    e = Kept{v, a, b, Kept::Lasting};
-    if (src.OnStack(v)) {
-      if (fold) return false;
-      e.Stack = v.List == &src.First ? Kept::Whole : Kept::Tail;
-    }
+    if (keep && !sink.Put(v, src)) return false;
   }
   return true;
 }
 
-// INSERT op END on what is left, into out (borrowed); false where op would
+// INSERT op END on the values, into out (borrowed); false where op would
 // report.
-bool Fold(const CNode* insert, const Kept* kept, int32_t m, Val& out) {
+bool Fold(const CNode* insert, const Val* vals, int32_t m, Val& out) {
   const CNode* op = insert->Kids;
   if (m == 0 || !IsPairPrim(op)) return false;
-  Val acc = kept[m - 1].V;
+  Val acc = vals[m - 1];
   for (int32_t i = m - 2; i >= 0; i--) {
     Val r;
-    if (!PeekPair(op->Peek, op->Param, kept[i].V, acc, r)) return false;
+    if (!PeekPair(op->Peek, op->Param, vals[i], acc, r)) return false;
     acc = r;
   }
   out = acc;
-  return true;
-}
-
-// The sequence of what is left, in cells of its own; false, with nothing
-// taken, when the cells cannot be had (the steps then run, and report).
-bool Rebuild(const Kept* kept, int32_t m, Val& out) {
-  int64_t need = m;
-  for (int32_t i = 0; i < m; i++) need += kept[i].Stack == Kept::Whole ? 2 : kept[i].Stack == Kept::Tail ? 1 : 0;
-  while (PoolFreeCells(ListPoolState()) < need)
-    if (!AllocListPage()) return false;
-  ListCell* list = nullptr;
-  ListCell** tail = &list;
-  for (int32_t i = 0; i < m; i++) {
-    const Kept& e = kept[i];
-    ListCell* cell = TakeCell();
-    if (e.Stack == Kept::Lasting) {
-      CopyObject(cell->Val, e.V);
-    } else {
-      ListCell* pair = TakeCell();
-      ListCell* last = pair;
-      if (e.Stack == Kept::Whole) {
-        CopyObject(pair->Val, *e.A);
-        last = pair->Next = TakeCell();
-      }
-      CopyObject(last->Val, *e.B);
-      cell->Val.Tag = LIST;
-      cell->Val.List = pair;
-    }
-    *tail = cell;
-    tail = &cell->Next;
-  }
-  out.Tag = LIST;
-  out.List = list;
   return true;
 }
 
@@ -198,6 +193,7 @@ bool AnyUnbound(const CNode* c) {
 }
 
 // The pipe on x, with x left alone; false where it cannot be had so.
+// owned: out holds references of its own (a rebuilt sequence).
 bool Piped(CNode* c, const Val& x, Val& out, bool& owned) {
   PipeSource src;
   int32_t n = OpenPipe(c, x, src);
@@ -205,15 +201,22 @@ bool Piped(CNode* c, const Val& x, Val& out, bool& owned) {
   CNode* first = &c->Kids[src.Kind == FromList ? 0 : 1];
   CNode* last = &c->Kids[c->Index - 1];
   bool fold = last->K == KInsert;
-  CNode* end = fold ? last : last + 1;
-  Kept small[64];
-  Kept* kept = n <= 64 ? small : static_cast<Kept*>(std::malloc(sizeof(Kept) * size_t(n)));
-  if (!kept) return false;
-  int32_t m = 0;
-  bool done = Through(first, end, fold, src, n, kept, m);
   owned = !fold;
-  if (done) done = fold ? Fold(last, kept, m, out) : Rebuild(kept, m, out);
-  if (kept != small) std::free(kept);
+  PipeSink sink{};
+  if (!fold) {
+    if (!Through(first, last + 1, src, n, sink)) {
+      DelLPtr(sink.List);
+      return false;
+    }
+    out.Tag = LIST;
+    out.List = sink.List;
+    return true;
+  }
+  Val small[64];
+  sink.Vals = n <= 64 ? small : static_cast<Val*>(std::malloc(sizeof(Val) * size_t(n)));
+  if (!sink.Vals) return false;
+  bool done = Through(first, last, src, n, sink) && Fold(last, sink.Vals, sink.Count, out);
+  if (sink.Vals != small) std::free(sink.Vals);
   return done;
 }
 }  // namespace
