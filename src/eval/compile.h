@@ -9,10 +9,12 @@
 // The rules every node follows: read-only nodes compute on a borrowed
 // argument and never copy it (eval/borrow.cpp); [a,b] | op with op a pair
 // primitive is one binary node whatever a and b are, building the pair only
-// when op must report; the forms that build sequences take their cells
-// through storage's list source, reusing cells held once (eval/pipes.cpp).
-// Each fast path has one fallback: the general path that reports exactly as
-// the walker does.
+// when op must report; a construction on a list held once with as many
+// elements reuses its cells, and FILTER takes its cells through storage's
+// list source (eval/pipes.cpp); steps that pass a sequence along (a source,
+// EACH and FILTER steps, an INSERT end) run element by element with no
+// sequence between (eval/pipeline.cpp). Each fast path has one fallback:
+// the general path that reports exactly as the walker does.
 //
 // What a compiled node owns: nothing but its own memory. It points into the
 // expression (which holds the references on nodes and constants) and to the
