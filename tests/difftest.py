@@ -3,25 +3,32 @@
 
 Each session is a few definition files in a scratch directory (user functions
 calling each other, terminating recursion, %IMPORT files) and a stream of
-commands (show, trace, depth, ed, rm), made up at random from a seed. The
-session runs twice with the same binary, with the compiled engine and with
-the plain walker (KEL_WALKER=1); both runs must agree byte for byte on
-standard output, standard error and exit status.
+commands (show, trace, depth, ed, rm), made up at random from a seed. Many
+commands work on values whose parts are shared at run time, and many apply
+one definition several times (diffshare.py makes those). The session runs
+twice with the same binary, with the compiled engine and with the plain
+walker (KEL_WALKER=1); both runs must agree byte for byte on standard
+output, standard error and exit status.
 
-  difftest.py KEL [--seed S] [--sessions N] [--session I] [--stats] [--print]
+  difftest.py KEL [--seed S] [--sessions N | --seconds T] [--session I] [--stats] [--print]
 
 Session I of seed S is the same on every machine. On a difference the seed,
-the session cut down to the files and commands that still show it, and the
-two outputs' diff are printed; rerun it alone with --session I. CI runs 150
-sessions of seed 1; a longer run:
+the session cut down (commands, files, then steps of the commands and
+definitions left, and shorter sequences) to what still shows it, and the two
+outputs' diff are printed; rerun it alone with --session I. CI runs 150
+sessions of seed 1, some seconds; longer runs:
 
   python3 tests/difftest.py build/kel --seed $RANDOM --sessions 5000
+  python3 tests/difftest.py build/kel --seed $RANDOM --seconds 600
 
 --stats reports how many results were real values, how many commands ran
 without an error report, and which forms and primitives of the registered
 tables (src/prims, src/eval) the generator never used. --print shows the
 generated sessions instead of running them.
 
+Every run has its data memory limited (DATA_LIMIT), so that the commands
+asking for more cells than that see the cells run out on any host; in a
+sanitizer build, which maps far more for itself, those commands are left out.
 The editor and the listing program are /bin/true; files are written and
 deleted only in the scratch directory.
 """
@@ -31,17 +38,29 @@ import difflib
 import os
 import random
 import re
+import resource
 import shutil
 import string
 import subprocess
 import sys
 import tempfile
+import time
+
+import diffshare
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TIMEOUT = 60
+TRIAL_TIMEOUT = 1
+MINIMISE_SECONDS = 20  # after that the session is shown as far as it is cut down
 # The generator makes none of these: a definition that does not parse,
 # recursion that does not end.
 GENERATOR_FAULTS = ("Do you wish to edit", "Stack overflow")
+# Runs see at most this much data memory, so that a request for more cells
+# than that ends in the interpreter's report of exhaustion on any host. A
+# sanitizer build maps far more than that for itself: there the commands that
+# exhaust the cells are left out.
+DATA_LIMIT = 2 << 30
+NO_EXHAUSTION = False
 
 # ---------------------------------------------------------------------------
 # Types of the objects the generator reasons about: I integer, N number,
@@ -210,7 +229,7 @@ class Fn:
         self.body, self.entry = body, entry
 
 
-class Gen:
+class Gen(diffshare.SharedGen):
     def __init__(self, rng):
         self.rng = rng
         self.used = collections.Counter()
@@ -221,6 +240,9 @@ class Gen:
         self.in_loop = False
 
     # -- types and objects --------------------------------------------------
+
+    def fits(self, a, w):
+        return fits(a, w)
 
     def rtype(self, depth=2):
         kinds = ["I", "I", "I", "N", "B", "B", "S", "S"]
@@ -520,10 +542,19 @@ def make_session(rng):
     all_fns = make_functions(g, s)
     s.cwd = rng.choice(["", "", "lib"])
     g.folder, g.fns = s.cwd, [fn for fn in all_fns if fn.entry]
-    for _ in range(rng.randint(8, 20)):
-        kind = rng.choices(["expr", "call", "probe", "trace", "depth", "ed", "odd", "deep", "rm"],
-                           [10, 5, 3, 1.5, 0.7, 0.5, 0.8, 0.7, 0.3])[0]
-        s.commands.append(wrap(make_command(g, kind, all_fns)))
+    shared = [fn for fn in all_fns if hasattr(fn, "elem") and fn.entry]
+    want = rng.randint(8, 20)
+    while len(s.commands) < want:
+        kind = rng.choices(["expr", "call", "probe", "trace", "depth", "ed", "odd", "deep", "rm", "share", "again"],
+                           [10, 5, 3, 1.5, 0.7, 0.5, 0.8, 0.7, 0.3, 9, 4])[0]
+        if kind == "share":
+            s.commands.append(wrap(g.share_command()))
+        elif kind == "again" and shared:
+            s.commands += [wrap(c) for c in g.again_commands(rng.choice(shared))]
+        elif kind != "again":
+            s.commands.append(wrap(make_command(g, kind, all_fns)))
+    if NO_EXHAUSTION:
+        s.commands = [c for c in s.commands if diffshare.HUGE not in c]
     return s, g
 
 
@@ -543,6 +574,8 @@ def make_functions(g, s):
         fns.append(fn)
         if r.random() < 0.4:
             fns += recursive(g, folder, next(names))
+        if r.random() < 0.6:
+            fns += g.shared_defs(Fn, folder, next(names))
     fns.append(Fn("dlen", "", ("L", "X"), "I", entry=False))
     g.folder = ""
     fns[-1].body = (f"IF {g.prim('null')} THEN #0 ELSE {g.prim('tl')} | dlen | "
@@ -672,6 +705,9 @@ def trace_command(g, entries):
     r = g.rng
     g.used["trace"] += 1
     on = r.random() < 0.6
+    # Not the functions on shared sequences: a trace prints every step of
+    # them on hundreds of cells.
+    entries = [fn for fn in entries if not hasattr(fn, "elem")] or entries[:1]
     names = r.sample(entries, min(len(entries), r.randint(1, 2)))
     refs = [g.user(fn) for fn in names]
     if r.random() < 0.3:
@@ -759,7 +795,7 @@ def lay_out(tdir, files):
             f.write(expand(text, tdir))
 
 
-def run(kel, tdir, session, commands, walker):
+def run(kel, tdir, session, commands, walker, timeout=TIMEOUT):
     lay_out(tdir, session.files)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tdir,
            "EDITOR": "/bin/true", "KELDIR": "/bin/true"}
@@ -770,24 +806,92 @@ def run(kel, tdir, session, commands, walker):
         env["KEL_WALKER"] = "1"
     stdin = expand("".join(c + "\n" for c in commands), tdir).encode()
     try:
-        p = subprocess.run([kel], input=stdin, capture_output=True, env=env, timeout=TIMEOUT,
-                           cwd=os.path.join(tdir, session.cwd))
+        p = subprocess.run([kel], input=stdin, capture_output=True, env=env, timeout=timeout,
+                           cwd=os.path.join(tdir, session.cwd), preexec_fn=None if NO_EXHAUSTION else limit_data)
         return p.stdout, p.stderr, p.returncode
     except subprocess.TimeoutExpired:
         return b"", b"", "timed out"
 
 
-def both(kel, tdir, session, commands):
-    return run(kel, tdir, session, commands, False), run(kel, tdir, session, commands, True)
+def limit_data():
+    resource.setrlimit(resource.RLIMIT_DATA, (DATA_LIMIT, DATA_LIMIT))
+
+
+def sanitized(kel):
+    with open(kel, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+def both(kel, tdir, session, commands, timeout=TIMEOUT):
+    return run(kel, tdir, session, commands, False, timeout), run(kel, tdir, session, commands, True, timeout)
+
+
+OPENERS = ("IF", "EACH", "FILTER", "INSERT", "WHILE")
+
+
+def steps(expr):
+    """The steps of a composition at its top level; constructions, forms,
+    parenthesised functions and quoted atoms count as inside one step."""
+    parts, depth, start, i, n = [], 0, 0, 0, len(expr)
+    while i < n:
+        c = expr[i]
+        if c in "\"'" and (i == 0 or expr[i - 1] in "<#@^ ,[("):
+            j = expr.find(c, i + 1)
+            i = n if j < 0 else j + 1
+            continue
+        if c in "[(":
+            depth += 1
+        elif c in "])":
+            depth -= 1
+        elif c.isalpha() and (i == 0 or not (expr[i - 1].isalnum() or expr[i - 1] in "/$_")):
+            j = i
+            while j < n and (expr[j].isalnum() or expr[j] == "_"):
+                j += 1
+            word = expr[i:j]
+            depth += word in OPENERS
+            depth -= word == "END"
+            i = j
+            continue
+        elif c == "|" and depth == 0:
+            parts.append(expr[start:i].strip())
+            start = i + 1
+        i += 1
+    parts.append(expr[start:].strip())
+    return parts
+
+
+def shorter_texts(text):
+    """text with one step of its composition left out, each way there is: the
+    steps of a show command's function or of a definition's body."""
+    m = re.match(r"(?s)(show .*? : )(.*)( ;)$", text) or re.match(r"(?s)(.*?DEF \S+ AS )(.*)(;\s*)$", text)
+    if not m:
+        return
+    count = re.match(r"show (\d+) : ", text)
+    if count and int(count.group(1)) <= 100000:  # a shorter sequence from iota
+        n = int(count.group(1))
+        for k in sorted({0, 1, 2, 3, n // 2, n - 1}):
+            if 0 <= k < n:
+                yield f"show {k} : " + text[count.end():]
+    parts = steps(" ".join(m.group(2).split()))
+    if len(parts) < 2:
+        return
+    for i in range(len(parts)):
+        yield m.group(1) + wrap(" | ".join(parts[:i] + parts[i + 1:])) + m.group(3)
 
 
 def minimise(kel, tdir, session):
-    """Drops commands, then files, while the engines still disagree."""
+    """Drops commands, then files, then steps of the commands and
+    definitions left, while the engines still disagree."""
+    deadline = time.monotonic() + MINIMISE_SECONDS
+
     def differs(files, cmds):
+        if time.monotonic() > deadline:
+            return False
         trial = Session()
         trial.files, trial.cwd = files, session.cwd
-        a, b = both(kel, tdir, trial, cmds)
-        return a != b
+        # A step left out can make a loop that does not end.
+        a, b = both(kel, tdir, trial, cmds, TRIAL_TIMEOUT)
+        return a != b and "timed out" not in (a[2], b[2])
 
     files, cmds = dict(session.files), list(session.commands)
     chunk = max(1, len(cmds) // 2)
@@ -803,6 +907,19 @@ def minimise(kel, tdir, session):
         fewer = {k: v for k, v in files.items() if k != name}
         if differs(fewer, cmds):
             files = fewer
+    progress = True
+    while progress:
+        progress = False
+        for i in range(len(cmds)):
+            for text in shorter_texts(cmds[i]):
+                if differs(files, cmds[:i] + [text] + cmds[i + 1:]):
+                    cmds[i], progress = text, True
+                    break
+        for name in sorted(files):
+            for text in shorter_texts(files[name]):
+                if differs({**files, name: text}, cmds):
+                    files[name], progress = text, True
+                    break
     small = Session()
     small.files, small.cwd, small.commands = files, session.cwd, cmds
     return small
@@ -814,7 +931,8 @@ def session_text(session, commands):
 
 
 def describe(tdir, session, commands, compiled, walker):
-    out = [f"scratch directory $T = {tdir}, started in $T/{session.cwd}", session_text(session, commands)]
+    limit = "" if NO_EXHAUSTION else f", data limited to {DATA_LIMIT >> 20} MiB (ulimit -d {DATA_LIMIT >> 10})"
+    out = [f"scratch directory $T = {tdir}, started in $T/{session.cwd}{limit}", session_text(session, commands)]
     for label, x, y in (("stdout", compiled[0], walker[0]), ("stderr", compiled[1], walker[1])):
         if x != y:
             lines = difflib.unified_diff(y.decode(errors="replace").splitlines(True),
@@ -877,6 +995,7 @@ def report_stats(stats):
     used = stats["used"]
     print("forms: " + ", ".join(f"{f} {used['form ' + f]}" for f in FORMS))
     print("others: " + ", ".join(f"{k} {used[k]}" for k in ("user call", "form ghost", "trace", "ed", "rm", "deep", "odd")))
+    print("sharing: " + ", ".join(f"{k[6:]} {v}" for k, v in sorted(used.items()) if k.startswith("share ")))
     registered = registered_names()
     print(f"registered built-ins read from src/: {sum(len(v) for v in registered.values())}")
     missing = [f"/{d}/{n}" for d, names in sorted(registered.items())
@@ -892,27 +1011,39 @@ def main():
     ap = argparse.ArgumentParser(description="Compare the compiled engine with the walker.")
     ap.add_argument("kel")
     ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--sessions", type=int, default=150)
+    ap.add_argument("--sessions", type=int, help="how many sessions (150 unless --seconds is given)")
+    ap.add_argument("--seconds", type=float, help="keep making sessions for this long")
     ap.add_argument("--session", type=int, help="run this one session only")
     ap.add_argument("--stats", action="store_true")
     ap.add_argument("--print", action="store_true", help="print the sessions, run nothing")
     args = ap.parse_args()
-    indices = [args.session] if args.session is not None else range(args.sessions)
+    if args.session is not None:
+        indices = [args.session]
+    elif args.seconds is not None:
+        indices = range(args.sessions if args.sessions is not None else 1 << 62)
+    else:
+        indices = range(args.sessions if args.sessions is not None else 150)
     if args.print:
         for i in indices:
             s, _ = make_session(random.Random(f"{args.seed}/{i}"))
             print(f"=== session {i}, started in $T/{s.cwd}\n" + session_text(s, s.commands))
         return
     kel = os.path.abspath(args.kel)
+    global NO_EXHAUSTION
+    NO_EXHAUSTION = sanitized(kel)
     stats = {"shows": 0, "real": 0, "clean": 0, "bytes": [], "used": collections.Counter()} if args.stats else None
     # Letters only, so that paths print unquoted; short, so that file paths fit.
     tdir = tempfile.mkdtemp(prefix="kd", dir="/tmp")
     while not all(c in string.ascii_letters for c in os.path.basename(tdir)):
         os.rmdir(tdir)
         tdir = tempfile.mkdtemp(prefix="kd", dir="/tmp")
-    failed = 0
+    failed = ran = 0
+    stop = time.monotonic() + args.seconds if args.seconds is not None else None
     try:
         for i in indices:
+            if stop is not None and time.monotonic() > stop:
+                break
+            ran += 1
             fault = check_session(kel, tdir, args.seed, i, stats)
             if fault:
                 failed += 1
@@ -921,7 +1052,7 @@ def main():
         shutil.rmtree(tdir, ignore_errors=True)
     if stats is not None:
         report_stats(stats)
-    print(f"seed {args.seed}: {len(indices) - failed} of {len(indices)} sessions agree")
+    print(f"seed {args.seed}: {ran - failed} of {ran} sessions agree")
     sys.exit(1 if failed else 0)
 
 

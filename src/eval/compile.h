@@ -1,10 +1,20 @@
-// The compiled engine: a function expression turned once into a tree of
-// ready nodes, each with direct pointers to its children and its handler,
-// parameter, constant or selector index already resolved, and a pointer back
-// to the list-cell expression it came from. The expression stays the truth:
-// trace lines, error reports, printing, def and functions as data all use it,
-// and whatever a compiled node cannot do as cheaply as the walker (Apply),
-// it hands to the walker on its expression, so output is the walker's.
+// The compiled engine: a function expression lowered once to a block of
+// nodes (eval/nodes.h lists their kinds), each with its children, handler,
+// parameter, selector index or called node resolved, and a pointer back to
+// the expression it came from. The expression stays the truth: trace lines,
+// error reports, printing, def and functions as data all use it, and
+// whatever a node cannot do it hands to the walker (Apply) on its
+// expression, so output is the walker's.
+//
+// The rules every node follows: read-only nodes compute on a borrowed
+// argument and never copy it (eval/borrow.cpp); [a,b] | op with op a pair
+// primitive is one binary node whatever a and b are, building the pair only
+// when op must report; a construction on a list held once with as many
+// elements reuses its cells, and FILTER takes its cells through storage's
+// list source (eval/pipes.cpp); steps that pass a sequence along (a source,
+// EACH and FILTER steps, an INSERT end) run element by element with no
+// sequence between (eval/pipeline.cpp). Each fast path has one fallback:
+// the general path that reports exactly as the walker does.
 //
 // What a compiled node owns: nothing but its own memory. It points into the
 // expression (which holds the references on nodes and constants) and to the
@@ -15,30 +25,11 @@
 // When it is made: on a user function's first application through Apply,
 // and for the function expression of show and apply (a block freed right
 // after). A block that cannot be allocated leaves the walker in charge.
-// Paths are never bound here (binding is visible in printed expressions):
-// a path stays a node that asks the walker, and once the walker has bound it
-// the definition is compiled again, so its calls can be specialised. The
-// replaced block stays until the definition is dropped, since applications
-// further up the stack may still be running it.
-//
-// What the nodes do beyond the walker's forms: [a,b] | op with op one of
-// the pair arithmetic, comparison or equality primitives computes on the
-// two values and builds the pair only for the primitive's report (so do
-// EACH op END and the steps of INSERT op END, and EACH op END | INSERT op2
-// END folds with no sequence between); id, constants, selectors, null,
-// length, the type tests and such fused steps are "pure" and computed on
-// the borrowed argument, which is how IF, WHILE and FILTER test it; a
-// construction fills such elements straight into their cells and gives
-// its last element the argument itself, so a value held once is changed in
-// place. [length,#k] | a comparison counts no further than
-// k + 1. distl | FILTER p END with p pure tries p on each pair made up on
-// the stack and builds only the pairs kept; trans | EACH op END | INSERT
-// op END takes two rows side by side. FILTER keeps the cells of a list it
-// alone holds, and EACH of a selector over pairs held once keeps the cells
-// picked. Whenever a fused path cannot compute, its steps run as written.
-// Numbers follow the primitives' own routines (prims/arith.h,
-// prims/logic.h). EXIT> lines, reports, CurrentFn before any primitive
-// that can report, and ApplyDepth for each line are the walker's.
+// Paths that name existing function nodes are resolved when lowering (and
+// bound in place when first applied, as the walker binds them); a path no
+// node answers yet is left to the walker, and the definition is compiled
+// again once it has been bound. A replaced block stays until the definition
+// is dropped, since applications further up the stack may still run it.
 //
 // When it is dropped: whenever the definition can change, through SetDef
 // (tree/node.h), the one routine that replaces a node's Def: ed, rm, the
@@ -51,6 +42,7 @@
 // walker run everything, so tests and benchmarks can compare the two.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "storage/val.h"
 
@@ -72,3 +64,9 @@ void ApplyDef(Node* n, Val& x);
 // Applies the function expression f to x as Apply does, compiling it for
 // this one application (show and apply).
 void ApplyExpr(Val& x, Val& f);
+
+// For tests: the nodes the function expression f lowers to, one a line,
+// indented by nesting: the kind, then what the node calls or picks, "ro"
+// when borrowed evaluation applies and the shape it takes as an operand
+// (eval/nodes.h). Lowering may resolve names in f.
+std::string DumpCompiled(Val& f);

@@ -170,8 +170,7 @@ namespace {
 // Passes over the next cell of src, which is not handed out: a cell of the
 // source's own goes to the end of the chain at *tail, the rest stays.
 void SkipSourceCell(CellSource& src, ListCell**& tail) {
-  if (ListCell* c = OwnSourceCell(src)) return Append(tail, c);
-  src.At = src.At->Next;
+  if (ListCell* c = DropSourceCell(src)) Append(tail, c);
 }
 
 // The cells distl needs for the elements kept of a sequence whose cells are

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "storage/ceiling.h"
@@ -65,6 +66,7 @@ void AddFresh(CellPool& pool, char* page, int64_t bytes) {
 }  // namespace
 
 char* AddPoolPage(CellPool& pool) {
+  assert(pool.CellBytes > 0 && pool.PageCells > 0 && "a pool is set up before its first page");
   int64_t bytes = PageBytes(pool);
   if (!ChargePoolPage(bytes)) return nullptr;
   PoolChunk* top = pool.Top ? PoolChunkOf(pool, pool.Top) : nullptr;
@@ -84,6 +86,7 @@ char* AddPoolPage(CellPool& pool) {
 }
 
 void NextFreshRegion(CellPool& pool) {
+  assert(!pool.Waiting.empty() && "a fresh region is taken only when one is waiting");
   pool.Bump = pool.Waiting.front().Start;
   pool.End = pool.Waiting.front().End;
   pool.Waiting.erase(pool.Waiting.begin());

@@ -3,6 +3,7 @@
 // the copy-on-write operations that let a primitive change a list in place.
 // This unit owns FreeList and the list-cell pool (its memory: storage/pool.h).
 #pragma once
+#include <cassert>
 #include <cstdint>
 
 #include "storage/pool.h"
@@ -91,6 +92,7 @@ ListCell* CopyLPtr(ListCell* p);
 // Gives back the cells of a list whose last reference has gone.
 void ReleaseChain(ListCell* p);
 inline void DelLPtr(ListCell* p) {
+  assert((!p || p->Refs > 0) && "a cell released is held");
   if (p && --p->Refs == 0) ReleaseChain(p);
 }
 void RepLPtr(ListCell** slot, ListCell* p);
@@ -115,6 +117,7 @@ inline CellSource OpenSource(ListCell* list) { return {list, list, true}; }
 // The next cell, its Next null; null when cells ran out. Copying an element
 // can run out of cells too: the caller tests ErrorFlag when it matters.
 inline ListCell* SourceCell(CellSource& src);
+inline ListCell* DropSourceCell(CellSource& src);
 void CloseSource(CellSource& src);
 
 // True when v is a sequence of two elements whose tags are in the masks.
@@ -153,6 +156,7 @@ extern CellPool ListPool;
 // one is there and counts it.
 inline ListCell* TakeFreshCell() {
   if (ListPool.Bump == ListPool.End) NextFreshRegion(ListPool);
+  assert(ListPool.Bump + sizeof(ListCell) <= ListPool.End && "a fresh cell lies in the region in hand");
   auto* c = reinterpret_cast<ListCell*>(ListPool.Bump);
   ListPool.Bump += sizeof(ListCell);
   c->Refs = 1;
@@ -167,6 +171,7 @@ ListCell* TakeFreshOrNewCell();
 inline ListCell* TakeCell() {
   ListCell* c = FreeList;
   if (!c) return TakeFreshOrNewCell();
+  assert(c->Refs == 1 && c->Val.Tag == BOTTOM && "a free cell is empty");
   FreeList = c->Next;
   ListPool.InUse++;
   c->Next = nullptr;
@@ -184,6 +189,14 @@ inline ListCell* OwnSourceCell(CellSource& src) {
     return c;
   }
   src.Own = false;
+  return nullptr;
+}
+
+// Passes over the next cell, which is not handed out: the list's own cell
+// comes back unlinked for the caller to give back, a shared one stays (null).
+inline ListCell* DropSourceCell(CellSource& src) {
+  if (ListCell* c = OwnSourceCell(src)) return c;
+  src.At = src.At->Next;
   return nullptr;
 }
 

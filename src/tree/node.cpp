@@ -79,7 +79,7 @@ int64_t NodeFreeListCount() {
 Node* UnlinkedImports() { return Unlinked; }
 
 void SetDef(Node* n, const Val& def) {
-  if (n->Compiled && DropCompiledHook) DropCompiledHook(n);
+  if (DropCompiledHook) DropCompiledHook(n);
   n->Compiled = nullptr;
   RepObject(n->Def, def);
 }

@@ -58,7 +58,9 @@ extern Node* LogicDir;
 // unit fills it with the reading of the directory's "%IMPORT" file.
 extern void (*ReadImportsHook)(Node* dir);
 
-// Frees a node's compiled definition; set by the evaluator (eval/compile.h).
+// Frees a node's compiled definition, and makes the compiled forms that
+// call a built-in whose definition is replaced stale; set by the evaluator
+// (eval/compile.h).
 extern void (*DropCompiledHook)(Node* n);
 
 // The one way a function node's definition is replaced (BOTTOM unloads

@@ -1,11 +1,11 @@
 # Definitions run compiled: the lines and reports of every failure, tracing
 # switched on and off for compiled functions, interrupts inside compiled
 # loops, and compiled forms dropped when a definition is edited, removed or
-# its imports are read again. Paths are bound on a definition's first
-# application, so most cases apply a function twice or more: later
-# applications run with the binary primitives fused.
+# its imports are read again. Most cases apply a function twice or more,
+# since a name is bound in place on its first application and later ones
+# run with every name bound.
 
-=== a bottom from a fused operation inside a construction inside INSERT
+=== a bottom from a binary node inside a construction inside INSERT
 --- file u/g
 DEF g AS INSERT [[1,#1] | +, 2] | * END;
 --- file u/%IMPORT
@@ -62,7 +62,7 @@ EXIT>  ? : $T/u/cnt
 ?
 kel> 
 
-=== fused comparisons as predicates: their errors, and results that are no boolean
+=== binary comparisons as predicates: their errors, and results that are no boolean
 --- file u/p
 DEF p AS IF [id,#3] | < THEN #small ELSE #big END;
 --- file u/q
@@ -664,5 +664,61 @@ kel>
  | |EXIT>  ? : [..,..]|/math/logic/<
  |EXIT>  ? : [..|..,..|..,..|..,..|..,..|..]
 EXIT>  ? : $T/u/lc
+?
+kel> 
+
+=== FILTER over a list held once whose dropped elements hold the rest of it
+--- stdin
+show <1,2> : [/sys/id, /sys/id] | /sys/apndl | FILTER /math/logic/atom END ;
+show <1,2> : [/sys/id, /sys/tl] | /sys/apndl | FILTER /math/logic/atom END ;
+show 3 : /sys/iota | [/sys/id, /sys/id] | /sys/apndl | FILTER /math/logic/numeric END | /sys/length ;
+show <1,2> : [/sys/id, /sys/id] | /sys/apndl | [/sys/id, /sys/id] | /sys/apndl | FILTER /math/logic/atom END ;
+show <1,<2>> : [/sys/id, /sys/id] | /sys/apndr | FILTER /math/logic/atom END ;
+--- stdout
+kel> <1,2>
+kel> <2>
+kel> 3
+kel> <1,2>
+kel> <1>
+kel> 
+
+=== EACH of a constant or a selector after cells ran out ends in bottom, even on an empty list
+# iota that ran out ends with bottom itself, so EACH is never applied.
+--- limit as 17000
+--- stdin
+show 100000000 : /sys/iota | EACH #1 END ;
+show 100000000 : /sys/iota | EACH 1 END ;
+show 2 : /sys/iota | EACH #1 END ;
+--- stdout
+kel> NO MORE LIST CELLS LEFT
+ |EXIT>  ? : /sys/iota
+EXIT>  ? : /sys/iota|EACH .. END
+?
+kel> NO MORE LIST CELLS LEFT
+ |EXIT>  ? : /sys/iota
+EXIT>  ? : /sys/iota|EACH .. END
+?
+kel> <1,1>
+kel> 
+
+=== a definition compiled with a built-in runs the new definition once the built-in is edited
+--- file u/%IMPORT
+FROM /math/logic IMPORT null;
+--- file u/f
+DEF f AS IF null THEN #e ELSE #n END;
+--- env EDITOR=/bin/true
+--- cwd u
+--- stdin
+show <> : f ;
+show <1> : f ;
+ed /math/logic/null
+show <> : f ;
+--- stdout
+kel> e
+kel> n
+kel> kel> /math/logic/null: no source definition
+ | |EXIT>  ? : /math/logic/null
+ |EXIT>  ? : IF /math/logic/null THEN #e ELSE #n END
+EXIT>  ? : $T/u/f
 ?
 kel> 

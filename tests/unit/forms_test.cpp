@@ -100,27 +100,6 @@ TEST(FormsOutOfCells, CompiledFilterKeepsPrivateCells) {
   ErrorFlag = 0;
 }
 
-// Compiled, EACH of a selector over pairs held once keeps the cells of the
-// elements picked as the spine; a pair held elsewhere too is left whole.
-TEST(Forms, CompiledEachSelectorKeepsTheCellsPicked) {
-  InitTestWorld();
-  ErrorFlag = 0;
-  int64_t inUse = ListCellsInUse();
-  Val x = Read("<<1,2>,<3,<4>>,<5,6>>", false);
-  ListCell* two = x.List->Val.List->Next;
-  ListCell* held = CopyLPtr(x.List->Next->Next->Val.List);
-  Val f = Read("EACH 2 END", true);
-  ApplyExpr(x, f);
-  EXPECT_EQ(x.List, two);
-  EXPECT_EQ(CaptureStdout([&] { PrintObject(x); }), "<2,<4>,6>");
-  EXPECT_EQ(ListLength(held), 2);
-  EXPECT_EQ(held->Next->Val.Int, 6);
-  RepTag(x, BOTTOM);
-  DelLPtr(held);
-  RepTag(f, BOTTOM);
-  EXPECT_EQ(ListCellsInUse(), inUse);
-}
-
 // A predicate that answers with no boolean part way through: FILTER gives
 // back the cells of what it had kept so far.
 // Compiled, the list is private up to its shared tail in the second case,

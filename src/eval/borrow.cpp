@@ -1,0 +1,211 @@
+// Borrowed evaluation: a read-only node's value computed on an argument it
+// does not own. A selector yields the element itself, tl the rest of the
+// argument's own cells, a read-only primitive a number or a boolean; no
+// reference is taken and nothing is copied, so the value lives as long as
+// the argument. Where the walker would report (or meet bottom) the answer is
+// "cannot", with nothing done: the caller then runs the node in full, which
+// reports exactly as the walker. On well-formed data nothing is tried twice.
+#include "eval/borrow.h"
+#include "interp/stack.h"
+#include "prims/arith.h"
+#include "prims/logic.h"
+#include "prims/seq.h"
+
+namespace {
+struct PeekRow {
+  PrimHandler Prim;
+  PeekOp Op;
+};
+const PeekRow PeekTable[] = {
+    {PrimId, PId},           {PrimTl, PTl},           {PrimLength, PLength},
+    {PrimNull, PNull},       {PrimPair, PPair},       {PrimTypeTest, PType},
+    {PrimFalse, PFalse},     {PrimNot, PNot},         {PrimOdd, POdd},
+    {PrimIncrement, PIncr},  {PrimMinus, PMinus},     {PrimAllAny, PAllAny},
+    {PrimSum, PSum},         {PrimPairArith, PArith}, {PrimCompare, PCompare},
+    {PrimEqual, PEqual},     {PrimConnective, PConnective}, {PrimLonger, PLonger},
+    {PrimMember, PMember},    {PrimApndl, PApndl},
+};
+
+inline bool SetBool(Val& out, bool b) {
+  out.Tag = BOOLEAN;
+  out.Bool = int16_t(b);
+  return true;
+}
+
+inline bool SetInt(Val& out, int32_t n) {
+  out.Tag = INT;
+  out.Int = n;
+  return true;
+}
+
+// A one-value read-only primitive on x (no bottom).
+bool PeekOne(PeekOp op, int16_t param, const Val& x, Val& out) {
+  switch (op) {
+    case PId: out = x; return true;
+    case PTl:
+      if (x.Tag != LIST || !x.List) return false;
+      out.Tag = LIST;
+      out.List = x.List->Next;
+      return true;
+    case PLength: return x.Tag == LIST && SetInt(out, ListLength(x.List));
+    case PNull: return x.Tag == LIST && SetBool(out, x.List == nullptr);
+    case PPair: return SetBool(out, IsPair(x, AnyTag, AnyTag));
+    case PType: return SetBool(out, uint16_t(param) >> x.Tag & 1);
+    case PFalse: return SetBool(out, x.Tag == BOOLEAN && !IsTrue(x));
+    case PNot: return x.Tag == BOOLEAN && SetBool(out, !IsTrue(x));
+    case POdd: return x.Tag == INT && SetBool(out, x.Int & 1);
+    case PIncr: {
+      int32_t s = 0;
+      return x.Tag == INT && PairArithInt(x.Int, param, 0, s) && SetInt(out, s);
+    }
+    case PMinus: return x.Tag == INT && x.Int != INT32_MIN && SetInt(out, -x.Int);
+    case PAllAny: {
+      if (x.Tag != LIST) return false;
+      int acc = 0;
+      for (const ListCell* c = x.List; c; c = c->Next) {
+        if (c->Val.Tag != BOOLEAN) return false;
+        acc |= IsTrue(c->Val) ^ param;
+      }
+      return SetBool(out, param ^ acc);
+    }
+    case PSum: {
+      if (x.Tag != LIST) return false;
+      int32_t n = 0;
+      for (const ListCell* c = x.List; c; c = c->Next)
+        if (c->Val.Tag != INT || !PairArithInt(n, c->Val.Int, 0, n)) return false;
+      return SetInt(out, n);
+    }
+    default: return false;
+  }
+}
+}  // namespace
+
+PeekOp PeekOf(PrimHandler prim) {
+  for (const PeekRow& r : PeekTable)
+    if (r.Prim == prim) return r.Op;
+  return PNone;
+}
+
+bool PeekPairSlow(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out) {
+  switch (op) {
+    case PArith: return PairArith(a, b, param, out);
+    case PCompare: {
+      int order = 0;
+      if (a.Tag == INT && b.Tag == INT) order = CompareInts(a.Int, b.Int);
+      else if (!(AtomTags >> a.Tag & 1) || !(AtomTags >> b.Tag & 1) || CompareAtoms(a, b, order))
+        return false;
+      out.Tag = BOOLEAN;
+      out.Bool = OutcomeBit(param, order);
+      return true;
+    }
+    case PEqual: return SetBool(out, EqualObjects(a, b) ^ param);
+    case PConnective:
+      if (a.Tag != BOOLEAN || b.Tag != BOOLEAN) return false;
+      return SetBool(out, param >> (2 * IsTrue(b) + IsTrue(a)) & 1);
+    case PLonger: {
+      if (a.Tag != LIST || b.Tag != LIST) return false;
+      const ListCell* p = a.List;
+      const ListCell* q = b.List;
+      while (p && q) p = p->Next, q = q->Next;
+      return SetBool(out, param ? q != nullptr : p != nullptr);
+    }
+    case PMember: {
+      if (a.Tag != LIST) return false;
+      bool found = false;
+      for (const ListCell* c = a.List; c && !found; c = c->Next) found = EqualObjects(c->Val, b);
+      return SetBool(out, found);
+    }
+    default: return false;
+  }
+}
+
+__attribute__((noinline)) void BindCall(CNode* c) {
+  BindPath(*c->Src, NodeFunc);
+  c->Bits &= uint8_t(~UnboundBit);
+  c->Shape = ShapeOf(c);
+}
+
+__attribute__((noinline)) void BindOp(CNode* c) {
+  BindPath(*NextExpr(c->Src), NodeFunc);
+  c->Bits &= uint8_t(~UnboundBit);
+  c->Shape = ShapeOf(c);
+}
+
+namespace {
+// An element the selector picks, or null.
+const Val* Selected(const CNode* c, const Val& x) {
+  if (x.Tag != LIST) return nullptr;
+  int64_t k = c->Index;
+  if (c->Bits & FromRightBit) k = int64_t(ListLength(x.List)) - k + 1;
+  if (k <= 0) return nullptr;
+  const ListCell* e = x.List;
+  for (; e && k > 1; k--) e = e->Next;
+  return e ? &e->Val : nullptr;
+}
+
+// A length compared with an integer: only as many cells are counted as the
+// comparison needs (past k cells, every length compares with k as k + 1
+// does). False when the node is no such comparison or x no sequence.
+bool BoundedLength(CNode* c, const Val& x, Val& out) {
+  if (c->Peek != PCompare || x.Tag != LIST) return false;
+  for (int side = 0; side < 2; side++) {
+    CNode* len = &c->Kids[side];
+    CNode* other = &c->Kids[1 - side];
+    if (len->K != KPrim || len->Peek != PLength || other->Shape != SConst || other->Const->Tag != INT) continue;
+    if (len->Bits & UnboundBit) BindCall(len);
+    int64_t k = other->Const->Int;
+    int64_t limit = k < 0 ? 0 : k + 1;
+    int32_t n = 0;
+    for (const ListCell* p = x.List; p && n < limit; p = p->Next) n++;
+    Val a, b;
+    a.Tag = b.Tag = INT;
+    a.Int = side == 0 ? n : int32_t(k);
+    b.Int = side == 0 ? int32_t(k) : n;
+    if (c->Bits & UnboundBit) BindOp(c);
+    return PeekPair(c->Peek, c->Param, a, b, out);
+  }
+  return false;
+}
+
+// The forms and selectors from the right; the inline Peek takes the rest.
+__attribute__((noinline)) bool PeekForm(CNode* c, const Val& x, Val& out) {
+  StackProbe();
+  switch (c->K) {
+    case KSelect: {
+      const Val* e = Selected(c, x);
+      if (!e) return false;
+      out = *e;
+      return true;
+    }
+    case KBinary: {
+      if (BoundedLength(c, x, out)) return true;
+      Val a, b;
+      if (!Peek(&c->Kids[0], x, a) || !Peek(&c->Kids[1], x, b)) return false;
+      if (c->Bits & UnboundBit) BindOp(c);
+      return PeekPair(c->Peek, c->Param, a, b, out);
+    }
+    case KCompose: {
+      Val in = x;
+      for (int64_t i = 0; i < c->Index; i++) {
+        if (!Peek(&c->Kids[i], in, out)) return false;
+        in = out;
+      }
+      return true;
+    }
+    case KIf: {
+      Val t;
+      if (!Peek(&c->Kids[0], x, t) || t.Tag != BOOLEAN) return false;
+      return Peek(&c->Kids[IsTrue(t) ? 1 : 2], x, out);
+    }
+    default: return false;
+  }
+}
+}  // namespace
+
+bool PeekNode(CNode* c, const Val& x, Val& out) {
+  if (x.Tag == BOTTOM) return false;
+  if (c->K != KPrim) return PeekForm(c, x, out) && out.Tag != BOTTOM;
+  if (c->Bits & UnboundBit) BindCall(c);
+  if (c->Peek < FirstPairPeek) return PeekOne(c->Peek, c->Param, x, out) && out.Tag != BOTTOM;
+  return IsPair(x, AnyTag, AnyTag) && PeekPair(c->Peek, c->Param, x.List->Val, x.List->Next->Val, out);
+}

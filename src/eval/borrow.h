@@ -1,0 +1,99 @@
+// Borrowed evaluation, the inline part: a node's value had from an
+// argument it does not own, by the node's shape (eval/nodes.h), with the
+// integer cases of the pair primitives on the spot. The rest is in
+// eval/borrow.cpp.
+#pragma once
+#include "eval/nodes.h"
+#include "prims/arith.h"
+#include "prims/logic.h"
+
+#define KEL_INLINE inline __attribute__((always_inline))
+
+// Any read-only node's value on x (Peek for the shape SPeek).
+bool PeekNode(CNode* c, const Val& x, Val& out);
+bool PeekPairSlow(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out);
+// The path of a call, or the op of a binary node, bound in place as the
+// walker binds it when it first applies it.
+void BindCall(CNode* c);
+void BindOp(CNode* c);
+
+// A read-only pair primitive on two values; false where it would report.
+KEL_INLINE bool PeekPair(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out) {
+  if (a.Tag == INT && b.Tag == INT) {
+    if (op == PCompare) {
+      out.Tag = BOOLEAN;
+      out.Bool = OutcomeBit(param, CompareInts(a.Int, b.Int));
+      return true;
+    }
+    int64_t n = 0;
+    if (op == PArith && param <= 2) {
+      // + - *, the integer results that fit: the rest as the primitive does.
+      n = param == 0 ? int64_t(a.Int) + b.Int : param == 1 ? int64_t(a.Int) - b.Int : int64_t(a.Int) * b.Int;
+      if (n == int32_t(n)) {
+        out.Tag = INT;
+        out.Int = int32_t(n);
+        return true;
+      }
+    }
+  }
+  return PeekPairSlow(op, param, a, b, out);
+}
+
+// The element k places from the left of x, or null.
+inline const Val* PickLeft(int64_t k, const Val& x) {
+  if (x.Tag != LIST || k <= 0) return nullptr;
+  const ListCell* e = x.List;
+  for (; e && k > 1; k--) e = e->Next;
+  return e ? &e->Val : nullptr;
+}
+
+// c's value on x, which is not taken over. True when c is read-only and
+// the value could be had without a report; out then holds it without a
+// reference of its own (a part of x, a constant, or a number or boolean).
+// False leaves nothing done but the binding of names the walker would have
+// bound as well.
+KEL_INLINE bool PeekDirect(CNode* c, const Val& x, Val& out) {
+  switch (c->Shape) {
+    case SArg:
+      if (c->Bits & UnboundBit) BindCall(c);
+      out = x;
+      return x.Tag != BOTTOM;
+    case SConst: out = *c->Const; return out.Tag != BOTTOM;
+    case SSelect: {
+      const Val* e = x.Tag == BOTTOM ? nullptr : PickLeft(c->Index, x);
+      if (!e || e->Tag == BOTTOM) return false;
+      out = *e;
+      return true;
+    }
+    default: {
+      const Val* e = &x;
+      for (int64_t i = 0; i < c->Index && e; i++) {
+        e = e->Tag == BOTTOM ? nullptr : PickLeft(c->Kids[i].Index, *e);
+        if (e && e->Tag == BOTTOM) e = nullptr;
+      }
+      if (!e) return false;
+      out = *e;
+      return true;
+    }
+  }
+}
+
+KEL_INLINE bool Peek(CNode* c, const Val& x, Val& out) {
+  // Whatever is applied to bottom writes its line: no borrowed value.
+  if (x.Tag == BOTTOM) return false;
+  if (c->Shape == SVia) c = c->Kids;
+  switch (c->Shape) {
+    case SArg:
+    case SConst:
+    case SSelect:
+    case SPath: return PeekDirect(c, x, out);
+    case SBinary: {
+      Val a, b;
+      if (!PeekDirect(&c->Kids[0], x, a) || !PeekDirect(&c->Kids[1], x, b)) return false;
+      if (c->Bits & UnboundBit) BindOp(c);
+      return PeekPair(c->Peek, c->Param, a, b, out);
+    }
+    case SRun: return false;
+    default: return PeekNode(c, x, out);
+  }
+}

@@ -1,0 +1,322 @@
+// Lowering: a function expression becomes one block of nodes. Every choice
+// of a node's kind and of its operands' shapes is made here, once, by the
+// few rules below; running never looks at the expression's spelling again.
+//
+// Names: a path that names an existing function node is bound here, so a
+// definition runs compiled from its first application. The expression is
+// left as it is until the node first applies it, when it is bound in place
+// as the walker binds it (printed forms stay the walker's). A path no node
+// answers yet stays a KPath: the walker binds it (making its nodes), and the
+// definition is compiled again at its next application.
+//
+// Read-only nodes: constants, selectors, the read-only primitives, and
+// compositions, binary nodes and IFs made only of such nodes. Borrowed
+// evaluation (eval/borrow.cpp) computes them without taking the argument.
+#include <cassert>
+#include <cstdlib>
+
+#include "eval/compile.h"
+#include "eval/nodes.h"
+#include "interp/stack.h"
+#include "prims/seq.h"
+#include "storage/ceiling.h"
+#include "tree/forms.h"
+
+size_t CompiledBlockLimit = SIZE_MAX;
+uint32_t LoweringEpoch = 1;
+
+namespace {
+// The function node a path names now, found without making any node or
+// reading any directory; null when there is none yet.
+Node* LookUp(const ListCell* path) {
+  Node* cur = RootNode;
+  for (const ListCell* c = path; c; c = c->Next) {
+    if (c->Val.Tag != STRING || cur->Type != NodeDir) return nullptr;
+    Node* next = FindChild(cur, c->Val.String);
+    if (!next || (c->Next && next->Type != NodeDir)) return nullptr;
+    cur = next;
+  }
+  return cur->Type == NodeFunc ? cur : nullptr;
+}
+
+bool IsPathExpr(const Val& f) { return f.Tag == LIST && f.List && f.List->Val.Tag == STRING; }
+
+// The function node an expression names (a bound name or a path), or null.
+Node* Named(const Val& f) {
+  if (f.Tag == NODE) return IsFunc(f.NodePtr) ? f.NodePtr : nullptr;
+  return IsPathExpr(f) ? LookUp(f.List) : nullptr;
+}
+
+// The built-in form an expression applies, or null.
+Node* FormOf(const Val& f) {
+  if (f.Tag != LIST || !f.List) return nullptr;
+  const Val& head = f.List->Val;
+  if (head.Tag != NODE || !IsBuiltin(head.NodePtr)) return nullptr;
+  return HandlerOf(head.NodePtr->Def.Code).Form ? head.NodePtr : nullptr;
+}
+
+// A pair primitive with a two-value form, named by f.
+Node* PairOp(const Val& f) {
+  Node* n = Named(f);
+  if (!n || !IsBuiltin(n)) return nullptr;
+  PrimHandler prim = HandlerOf(n->Def.Code).Prim;
+  return prim && PeekOf(prim) >= FirstPairPeek ? n : nullptr;
+}
+
+// The step at e is [a,b] followed by a pair primitive: one binary node.
+bool IsBinaryAt(const ListCell* e) {
+  if (!e->Next || FormOf(e->Val) != ConstructNode) return false;
+  return ListLength(e->Val.List->Next) == 2 && PairOp(e->Next->Val);
+}
+
+bool IsFormAt(const Val& f, Node* form) { return FormOf(f) == form && ListLength(f.List->Next) == 1; }
+
+// The number of steps from e on that make a pipe (see eval/nodes.h), or 0.
+// A source is trans, distl or distr; the steps EACH and FILTER; the end
+// INSERT, else the sequence is rebuilt. A pipe has a source or an end.
+int64_t PipeAt(const ListCell* e) {
+  int64_t n = 0;
+  const ListCell* s = e;
+  if (Node* t = Named(s->Val); t && IsBuiltin(t)) {
+    PrimHandler prim = HandlerOf(t->Def.Code).Prim;
+    if (prim == PrimTrans || prim == PrimDistl || prim == PrimDistr) {
+      s = s->Next;
+      n++;
+    }
+  }
+  int64_t steps = 0;
+  for (; s && (IsFormAt(s->Val, EachNode) || IsFormAt(s->Val, FilterNode)); s = s->Next) steps++;
+  bool end = s && IsFormAt(s->Val, InsertrNode);
+  if (steps == 0 || (n == 0 && !end)) return 0;
+  return n + steps + (end ? 1 : 0);
+}
+
+// The kind of node for a form application with the parameters funs.
+Kind FormKind(Node* h, const ListCell* funs) {
+  int32_t n = ListLength(funs);
+  if (h == ComposeNode) return KCompose;
+  if (h == ConstructNode) return KConstruct;
+  if (h == ConstantNode && n == 1) return KConst;
+  if ((h == SelectlNode || h == SelectrNode) && n == 1 && funs->Val.Tag == INT) return KSelect;
+  if (h == IfNode && n == 3) return KIf;
+  if (h == EachNode && n == 1) return KEach;
+  if (h == FilterNode && n == 1) return KFilter;
+  if (h == InsertrNode && n == 1) return KInsert;
+  if (h == WhileNode && n == 2) return KWhile;
+  return KWalk;
+}
+
+bool HasKids(Kind k) { return k != KWalk && k != KConst && k != KSelect; }
+
+// The nodes an expression lowers to, counted by the same rules Build uses.
+int64_t CountNodes(const Val& f) {
+  StackProbe();
+  Node* h = FormOf(f);
+  if (!h) return 1;
+  const ListCell* funs = f.List->Next;
+  Kind k = FormKind(h, funs);
+  if (!HasKids(k)) return 1;
+  int64_t n = 1;
+  for (const ListCell* e = funs; e; e = e->Next) {
+    if (int64_t m = k == KCompose ? PipeAt(e) : 0) {
+      n++;
+      for (int64_t j = 0; j < m; j++) {
+        n += CountNodes(e->Val);
+        if (j + 1 < m) e = e->Next;
+      }
+      continue;
+    }
+    if (k == KCompose && IsBinaryAt(e)) {
+      n += 1 + CountNodes(e->Val.List->Next->Val) + CountNodes(e->Val.List->Next->Next->Val);
+      e = e->Next;
+      continue;
+    }
+    n += CountNodes(e->Val);
+  }
+  return n;
+}
+
+struct Builder {
+  CompiledDef* Def;
+  CNode* Free;
+  CNode* End;
+
+  CNode* Take(int64_t n) {
+    assert(Free + n <= End && "lowering makes no more nodes than it counted");
+    CNode* c = Free;
+    Free += n;
+    return c;
+  }
+};
+
+void Build(Builder& b, Val* f, uint16_t depth, CNode* c);
+
+// c, read-only when all its kids are.
+void MarkReadOnlyKids(CNode* c) {
+  for (int64_t i = 0; i < Count(c); i++)
+    if (!IsReadOnly(&c->Kids[i])) return;
+  c->Bits |= ReadOnlyBit;
+}
+
+// [a,b] | op at e, one step of a composition at depth.
+void BuildBinary(Builder& b, ListCell* e, uint16_t depth, CNode* c) {
+  Val& op = e->Next->Val;
+  Node* n = PairOp(op);
+  c->K = KBinary;
+  c->Fn = n;
+  c->Param = n->Def.Code.Param;
+  c->Peek = PeekOf(HandlerOf(n->Def.Code).Prim);
+  if (op.Tag != NODE) c->Bits |= UnboundBit;
+  c->Kids = b.Take(2);
+  ListCell* ab = e->Val.List->Next;
+  Build(b, &ab->Val, uint16_t(depth + 1), &c->Kids[0]);
+  Build(b, &ab->Next->Val, uint16_t(depth + 1), &c->Kids[1]);
+  if (IsReadOnlyPeek(c->Peek)) MarkReadOnlyKids(c);
+}
+
+void BuildCompose(Builder& b, ListCell* funs, CNode* c) {
+  int64_t n = 0;
+  for (const ListCell* e = funs; e; e = e->Next, n++) {
+    if (int64_t m = PipeAt(e)) {
+      for (; m > 1; m--) e = e->Next;
+    } else if (IsBinaryAt(e)) {
+      e = e->Next;
+    }
+  }
+  c->Index = n;
+  c->Kids = b.Take(n);
+  CNode* k = c->Kids;
+  uint16_t depth = uint16_t(c->Depth + 1);
+  for (ListCell* e = funs; e; e = e->Next, k++) {
+    if (int64_t m = PipeAt(e)) {
+      *k = CNode{};
+      k->K = KPipe;
+      k->Src = &e->Val;
+      k->Depth = depth;
+      k->Index = m;
+      k->Shape = SRun;
+      k->Bits = UnboundBit;  // until every name in its steps is bound
+      k->Kids = b.Take(m);
+      for (int64_t j = 0; j < m; j++) {
+        Build(b, &e->Val, depth, &k->Kids[j]);
+        if (j + 1 < m) e = e->Next;
+      }
+    } else if (IsBinaryAt(e)) {
+      *k = CNode{};
+      k->Src = &e->Val;
+      k->Depth = depth;
+      BuildBinary(b, e, depth, k);
+      k->Shape = ShapeOf(k);
+      e = e->Next;
+    } else {
+      Build(b, &e->Val, depth, k);
+    }
+  }
+  if (n) MarkReadOnlyKids(c);
+}
+
+void BuildForm(Builder& b, Node* h, Val* f, CNode* c) {
+  ListCell* funs = f->List->Next;
+  c->K = FormKind(h, funs);
+  switch (c->K) {
+    case KWalk: return;
+    case KConst:
+      c->Const = &funs->Val;
+      c->Bits |= ReadOnlyBit;
+      return;
+    case KSelect:
+      c->Index = funs->Val.Int;
+      c->Bits |= ReadOnlyBit | (h == SelectrNode ? FromRightBit : 0);
+      return;
+    case KCompose: return BuildCompose(b, funs, c);
+    default: break;
+  }
+  c->Index = ListLength(funs);
+  c->Kids = b.Take(c->Index);
+  CNode* k = c->Kids;
+  for (ListCell* e = funs; e; e = e->Next, k++) Build(b, &e->Val, uint16_t(c->Depth + 1), k);
+  if (c->K == KIf) MarkReadOnlyKids(c);
+}
+
+void Build(Builder& b, Val* f, uint16_t depth, CNode* c) {
+  StackProbe();
+  *c = CNode{};
+  c->Src = f;
+  c->Depth = depth;
+  if (f->Tag == NODE) return SetNamed(c, f->NodePtr);
+  if (IsPathExpr(*f)) {
+    if (Node* n = LookUp(f->List)) {
+      SetNamed(c, n);
+      if (c->K != KWalk) c->Bits |= UnboundBit;
+      c->Shape = ShapeOf(c);
+      return;
+    }
+    c->K = KPath;
+    c->Owner = b.Def;
+    c->Shape = SRun;
+    return;
+  }
+  if (Node* h = FormOf(*f)) BuildForm(b, h, f, c);
+  else c->K = KWalk;
+  c->Shape = ShapeOf(c);
+}
+}  // namespace
+
+void SetNamed(CNode* c, Node* n) {
+  c->K = KWalk;
+  c->Bits &= uint8_t(~ReadOnlyBit);
+  c->Shape = SRun;
+  if (!IsFunc(n)) return;
+  if (n->Def.Tag != CODE) {
+    c->K = KUser;
+    c->Fn = n;
+    return;
+  }
+  PrimHandler prim = HandlerOf(n->Def.Code).Prim;
+  if (!prim) return;
+  c->K = KPrim;
+  c->Fn = n;
+  c->Prim = prim;
+  c->Param = n->Def.Code.Param;
+  c->Peek = PeekOf(prim);
+  if (IsReadOnlyPeek(c->Peek)) c->Bits |= ReadOnlyBit;
+  c->Shape = ShapeOf(c);
+}
+
+OperandShape ShapeOf(const CNode* c) {
+  if (!IsReadOnly(c)) return SRun;
+  if (c->K == KPrim && c->Peek == PId) return SArg;
+  if (c->K == KConst) return SConst;
+  if (c->K == KSelect && !(c->Bits & FromRightBit)) return SSelect;
+  if (c->K == KCompose && c->Index > 1) {
+    bool path = true;
+    for (int64_t i = 0; i < c->Index; i++) path = path && c->Kids[i].Shape == SSelect;
+    if (path) return SPath;
+  }
+  if (c->K == KBinary && c->Kids[0].Shape <= SPath && c->Kids[1].Shape <= SPath) return SBinary;
+  if (c->K == KCompose && c->Index == 1) return SVia;
+  return SPeek;
+}
+
+CompiledDef* Compile(Val* f) {
+  int64_t nodes = CountNodes(*f);
+  size_t bytes = sizeof(CompiledDef) + size_t(nodes) * sizeof(CNode);
+  void* block = bytes <= CompiledBlockLimit ? AllocHostBlock(bytes) : nullptr;
+  if (!block) return nullptr;
+  Builder b{static_cast<CompiledDef*>(block), nullptr, nullptr};
+  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch};
+  b.Free = reinterpret_cast<CNode*>(b.Def + 1);
+  b.End = b.Free + nodes;
+  b.Def->Root = b.Take(1);
+  Build(b, f, 0, b.Def->Root);
+  assert(b.Free == b.End && "lowering makes every node it counted");
+  return b.Def;
+}
+
+void FreeChain(CompiledDef* d) {
+  while (d) {
+    CompiledDef* older = d->Older;
+    FreeHostBlock(d);
+    d = older;
+  }
+}

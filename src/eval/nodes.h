@@ -1,0 +1,168 @@
+// The compiled engine's nodes: the one list of node kinds, the node itself
+// and the compiled block, shared by lowering (eval/lower.cpp), borrowed
+// evaluation (eval/borrow.cpp), the dispatch loop (eval/run.cpp), the forms
+// over sequences (eval/pipes.cpp) and the dump (eval/dump.cpp). Nothing
+// outside src/eval includes it; the engine's face is eval/compile.h.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "storage/val.h"
+#include "tree/node.h"
+
+// Every node kind, with what it computes and the fields it uses besides
+// Src (the expression it came from) and Depth (its nesting below the
+// expression compiled). Kids are contiguous: Kids[0] .. Kids[Count-1].
+#define KEL_NODE_KINDS(X)                                                        \
+  X(Walk)      /* anything else: the walker applies Src                      */ \
+  X(Path)      /* a path no node answers yet: the walker binds it; Owner     */ \
+  X(User)      /* a user function: Fn                                        */ \
+  X(Prim)      /* a primitive: Fn, Prim, Param, Peek                         */ \
+  X(Const)     /* #object: the object is Src's parameter                     */ \
+  X(Select)    /* selectl, selectr: Index, FromRight                         */ \
+  X(Compose)   /* steps Kids[0..Count-1], left to right                      */ \
+  X(Construct) /* [Kids...]: Count elements                                  */ \
+  X(Binary)    /* [Kids[0],Kids[1]] | op: Fn the op, Param, Peek; no pair    */ \
+               /* is built unless op must report (apndl: one cell is built); */ \
+               /* Src is the construction                                    */ \
+  X(If)        /* IF Kids[0] THEN Kids[1] ELSE Kids[2] END                    */ \
+  X(Each)      /* EACH Kids[0] END                                           */ \
+  X(Filter)    /* FILTER Kids[0] END                                         */ \
+  X(Insert)    /* INSERT Kids[0] END, folded from the right                  */ \
+  X(While)     /* WHILE Kids[0] DO Kids[1] END                               */ \
+  X(Pipe)      /* steps of a composition, Kids[0..Count-1], that pass a      */ \
+               /* sequence along: a source (trans of two rows, distl, distr, */ \
+               /* or the list itself), EACH and FILTER steps, and an INSERT  */ \
+               /* end or a rebuilt sequence. Each element goes through by    */ \
+               /* borrowed evaluation, with no sequence built in between;    */ \
+               /* where that cannot be, the steps run as written             */
+
+enum Kind : uint8_t {
+#define KEL_KIND_ENUM(name) K##name,
+  KEL_NODE_KINDS(KEL_KIND_ENUM)
+#undef KEL_KIND_ENUM
+};
+
+// The read-only primitives, which borrowed evaluation computes itself on a
+// value it does not own (eval/borrow.cpp). PNone: any other.
+enum PeekOp : uint8_t {
+  PNone, PId, PTl, PLength, PNull, PPair, PType, PFalse, PNot, POdd, PIncr, PMinus, PAllAny,
+  PSum, PArith, PCompare, PEqual, PConnective, PLonger, PMember, PApndl,
+};
+// From PArith on, a primitive takes a pair and has a two-value form; apndl
+// (which builds a cell) is the one of them that is not read-only.
+constexpr PeekOp FirstPairPeek = PArith;
+inline bool IsReadOnlyPeek(PeekOp op) { return op != PNone && op != PApndl; }
+
+// How a read-only node's value is had, chosen when lowering (and again when
+// a name is first bound): the argument itself, a constant, an element
+// picked from the left, a path of such selectors (the direct shapes); a
+// binary node of two direct operands; a composition of one step, whose
+// value is its step's; any other read-only node; or not at all (the node
+// runs in full).
+enum OperandShape : uint8_t { SArg, SConst, SSelect, SPath, SBinary, SVia, SPeek, SRun };
+
+// Bits of a node.
+constexpr uint8_t ReadOnlyBit = 1;  // borrowed evaluation applies (Peek)
+constexpr uint8_t FromRightBit = 2;  // KSelect: counted from the right
+constexpr uint8_t UnboundBit = 4;   // KUser, KPrim, KBinary's op: Src (the op's
+                                    // for KBinary) is a path bound in place
+                                    // when first applied, as the walker does
+
+struct CompiledDef;
+
+struct CNode {
+  Kind K;
+  uint8_t Bits;
+  uint16_t Depth;
+  int16_t Param;  // KPrim, KBinary
+  PeekOp Peek;    // KPrim, KBinary
+  OperandShape Shape;
+  Val* Src;
+  union {
+    CNode* Kids;       // forms
+    PrimHandler Prim;  // KPrim
+  };
+  union {
+    Node* Fn;             // KUser, KPrim, KBinary
+    int64_t Index;        // KSelect: the index; the other forms: the count of Kids
+    CompiledDef* Owner;   // KPath: compiled again once the path is bound
+    const Val* Const;     // KConst: the object
+  };
+};
+static_assert(sizeof(CNode) == 32, "a node is four words: every field added is a decision");
+
+struct CompiledDef {
+  CompiledDef* Older;  // the block this one replaced, still maybe running
+  CNode* Root;
+  int64_t Nodes;
+  uint32_t Epoch;      // LoweringEpoch when made; 0 once a path inside is bound
+};
+
+// Raised whenever a built-in's definition is replaced (ed of /sys/tl), since
+// lowering resolved calls of built-ins to their handlers: a block made
+// under another epoch is made again at its next application.
+extern uint32_t LoweringEpoch;
+
+inline bool IsReadOnly(const CNode* c) { return c->Bits & ReadOnlyBit; }
+// The number of kids of a form's node.
+inline int64_t Count(const CNode* c) { return c->K == KBinary ? 2 : c->Index; }
+
+// The expression after Src in its list: the op of a KBinary.
+inline Val* NextExpr(Val* src) {
+  ListCell* cell = reinterpret_cast<ListCell*>(src);
+  return &cell->Next->Val;
+}
+
+// Lowering (eval/lower.cpp).
+CompiledDef* Compile(Val* f);
+void FreeChain(CompiledDef* d);
+// Makes c the call of the named function n.
+void SetNamed(CNode* c, Node* n);
+// c's shape as an operand, from its kind and bits.
+OperandShape ShapeOf(const CNode* c);
+// The primitive's read-only form, PNone when it has none.
+PeekOp PeekOf(PrimHandler prim);
+
+
+// The dispatch loop (eval/run.cpp).
+void Run(CNode* c, Val& x);
+void RunStep(CNode* k, Val& x);
+// The value of k applied to x, which is left alone: k run on a copy of x
+// held in tmp (a composition's steps without a frame of Run's).
+Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp);
+void Walk(const CNode* c, Val& x);
+void ExitLine(Val& src, uint16_t depth, const Val& x);
+void CallPrim(Node* fn, PrimHandler prim, int16_t param, uint16_t depth, Val& x);
+
+// x, which it owns, becomes v, a value borrowed from x or from elsewhere.
+inline void TakeBorrowed(Val& x, const Val& v) {
+  if (IsImmediate(v)) {
+    if (IsImmediate(x)) x = v;
+    else RepObject(x, v);
+    return;
+  }
+  Val t;
+  CopyObject(t, v);
+  RepTag(x, BOTTOM);
+  x = t;
+}
+
+// Kept out of line: inlined into Run they would grow its frame, and a
+// recursive definition costs one frame of Run per level.
+#define KEL_APART __attribute__((noinline))
+
+// The forms over sequences and the binary node (eval/pipes.cpp); each
+// returns true when it wrote its own EXIT> line.
+KEL_APART bool RunBinary(CNode* c, Val& x);
+KEL_APART void RunConstruct(CNode* c, Val& x);
+KEL_APART bool RunEach(CNode* c, Val& x);
+KEL_APART bool RunFilter(CNode* c, Val& x);
+KEL_APART void RunInsert(CNode* c, Val& x);
+KEL_APART void RunWhile(CNode* c, Val& x);
+// A pipe: true when it was run as its steps, which write their own lines.
+KEL_APART void RunPipe(CNode* c, Val& x);
+KEL_APART void RunSteps(CNode* c, Val& x);
+// The test of an IF, WHILE or FILTER c on x, borrowed where it can be:
+// 1 true, 0 false, -1 after the report of a result that is no boolean.
+KEL_APART int Test(CNode* c, const Val& x, Node* form);

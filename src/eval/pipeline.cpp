@@ -1,0 +1,242 @@
+// Pipes: steps of a composition that pass a sequence along (eval/nodes.h),
+// run element by element with no sequence built in between. A source hands
+// out each element, borrowed: an element of the list itself, or a pair made
+// up on the stack (the rows' elements side by side for trans, the fixed part
+// with each element for distl and distr). EACH steps compute on it and
+// FILTER steps test it by borrowed evaluation; the INSERT end folds what is
+// left from the right with its pair primitive, or else the sequence of what
+// is left is built as it comes, with cells taken only for it. Where any of
+// this cannot be had (a shape the steps would report on, a step that is not
+// read-only, a test that is no boolean), nothing has been changed, and the
+// steps run as written, writing their own lines.
+#include <cstdlib>
+
+#include "eval/borrow.h"
+#include "prims/seq.h"
+
+namespace {
+enum SourceKind : uint8_t { FromList, FromRows, FromDistl, FromDistr };
+
+struct PipeSource {
+  SourceKind Kind = FromList;
+  const ListCell* Rest = nullptr;   // the list, the first row, or distl's or distr's sequence
+  const ListCell* Other = nullptr;  // the second row
+  const Val* Fixed = nullptr;       // the part distl or distr pairs with each element
+  ListCell First{};                 // the pair made up: <First.Val, Second.Val>
+  ListCell Second{};
+
+  // The two halves of the next pair.
+  void Halves(const Val*& a, const Val*& b) {
+    if (Kind == FromRows) {
+      a = &Rest->Val;
+      b = &Other->Val;
+      Other = Other->Next;
+    } else if (Kind == FromDistl) {
+      a = Fixed;
+      b = &Rest->Val;
+    } else {
+      a = &Rest->Val;
+      b = Fixed;
+    }
+    Rest = Rest->Next;
+  }
+  // A value that is (part of) the pair on the stack, which does not last.
+  bool OnStack(const Val& v) const {
+    return Kind != FromList && v.Tag == LIST && (v.List == &First || v.List == &Second);
+  }
+};
+
+bool IsPairPrim(const CNode* k) { return k->K == KPrim && k->Peek >= FirstPairPeek && IsReadOnly(k); }
+
+// The source of x and the number of its elements; -1 when x has not the
+// shape the source step takes (the step then reports).
+int32_t OpenPipe(const CNode* c, const Val& x, PipeSource& src) {
+  src.First.Next = &src.Second;
+  src.First.Refs = src.Second.Refs = 1;
+  const CNode* s = &c->Kids[0];
+  PrimHandler prim = s->K == KPrim ? s->Prim : nullptr;
+  if (prim == PrimTrans) {
+    src.Kind = FromRows;
+    if (!IsPair(x, SeqTag, SeqTag)) return -1;
+    src.Rest = x.List->Val.List;
+    src.Other = x.List->Next->Val.List;
+    int32_t n = ListLength(src.Rest);
+    return n > 0 && ListLength(src.Other) == n ? n : -1;
+  }
+  if (prim == PrimDistl || prim == PrimDistr) {
+    src.Kind = prim == PrimDistl ? FromDistl : FromDistr;
+    bool left = prim == PrimDistl;
+    if (!IsPair(x, left ? AnyTag : SeqTag, left ? SeqTag : AnyTag)) return -1;
+    src.Fixed = left ? &x.List->Val : &x.List->Next->Val;
+    src.Rest = left ? x.List->Next->Val.List : x.List->Val.List;
+    return ListLength(src.Rest);
+  }
+  if (x.Tag != LIST) return -1;
+  src.Rest = x.List;
+  return ListLength(x.List);
+}
+
+
+// Where what is left of each element goes: into Vals for the fold (false
+// for a value that does not last), or into a new cell at the end of List.
+struct PipeSink {
+  Val* Vals;  // null when the sequence is rebuilt
+  int32_t Count = 0;
+  ListCell* List = nullptr;
+  ListCell** Tail = &List;
+
+  // A cell taken without a report: false when none can be had.
+  static ListCell* Cell() {
+    if (PoolFreeCells(ListPoolState()) == 0 && !AllocListPage()) return nullptr;
+    return TakeCell();
+  }
+
+  bool Put(const Val& v, const PipeSource& src) {
+    if (Vals) {
+      if (src.OnStack(v)) return false;
+      Vals[Count++] = v;
+      return true;
+    }
+    ListCell* cell = Cell();
+    if (!cell) return false;
+    *Tail = cell;
+    Tail = &cell->Next;
+    if (!src.OnStack(v)) {
+      CopyObject(cell->Val, v);
+      return true;
+    }
+    // The pair on the stack, or its tail: made again in cells of its own.
+    ListCell** at = &cell->Val.List;
+    cell->Val.Tag = LIST;
+    cell->Val.List = nullptr;
+    for (const ListCell* p = v.List; p; p = p->Next) {
+      ListCell* e = Cell();
+      if (!e) return false;
+      *at = e;
+      at = &e->Next;
+      CopyObject(e->Val, p->Val);
+    }
+    return true;
+  }
+};
+
+// The elements through the steps [first, end) into the sink. False where
+// borrowed evaluation cannot go on.
+bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, PipeSink& sink) {
+  // A pair primitive as the first step after a source of pairs takes each
+  // pair's two halves as they stand.
+  bool halves = src.Kind != FromList && first != end && first->K == KEach && IsPairPrim(first->Kids);
+  for (int32_t i = 0; i < n; i++) {
+    Val v;
+    CNode* k = first;
+    if (src.Kind == FromList) {
+      v = src.Rest->Val;
+      src.Rest = src.Rest->Next;
+    } else {
+      const Val* a = nullptr;
+      const Val* b = nullptr;
+      src.Halves(a, b);
+      if (halves) {
+        if (a->Tag == BOTTOM || b->Tag == BOTTOM || !PeekPair(first->Kids->Peek, first->Kids->Param, *a, *b, v))
+          return false;
+        k++;
+      } else {
+        src.First.Val = *a;
+        src.Second.Val = *b;
+        v.Tag = LIST;
+        v.List = &src.First;
+      }
+    }
+    bool keep = true;
+    for (; k != end && keep; k++) {
+      Val r;
+      if (!Peek(k->Kids, v, r)) return false;
+      if (k->K == KFilter) {
+        if (r.Tag != BOOLEAN) return false;
+        keep = IsTrue(r);
+      } else {
+        v = r;
+      }
+    }
+    if (keep && !sink.Put(v, src)) return false;
+  }
+  return true;
+}
+
+// INSERT op END on the values, into out (borrowed); false where op would
+// report.
+bool Fold(const CNode* insert, const Val* vals, int32_t m, Val& out) {
+  const CNode* op = insert->Kids;
+  if (m == 0 || !IsPairPrim(op)) return false;
+  Val acc = vals[m - 1];
+  for (int32_t i = m - 2; i >= 0; i--) {
+    Val r;
+    if (!PeekPair(op->Peek, op->Param, vals[i], acc, r)) return false;
+    acc = r;
+  }
+  out = acc;
+  return true;
+}
+
+bool HasKids(const CNode* c) {
+  return c->K != KWalk && c->K != KPath && c->K != KUser && c->K != KPrim && c->K != KConst && c->K != KSelect;
+}
+
+// Whether a name below c is still to be bound: the steps run as written
+// until none is, so that names are bound in the walker's order.
+bool AnyUnbound(const CNode* c) {
+  if (c->Bits & UnboundBit) return true;
+  if (HasKids(c))
+    for (int64_t i = 0; i < Count(c); i++)
+      if (AnyUnbound(&c->Kids[i])) return true;
+  return false;
+}
+
+// The pipe on x, with x left alone; false where it cannot be had so.
+// owned: out holds references of its own (a rebuilt sequence).
+bool Piped(CNode* c, const Val& x, Val& out, bool& owned) {
+  PipeSource src;
+  int32_t n = OpenPipe(c, x, src);
+  if (n < 0) return false;
+  CNode* first = &c->Kids[src.Kind == FromList ? 0 : 1];
+  CNode* last = &c->Kids[c->Index - 1];
+  bool fold = last->K == KInsert;
+  owned = !fold;
+  PipeSink sink{};
+  if (!fold) {
+    if (!Through(first, last + 1, src, n, sink)) {
+      DelLPtr(sink.List);
+      return false;
+    }
+    out.Tag = LIST;
+    out.List = sink.List;
+    return true;
+  }
+  Val small[64];
+  sink.Vals = n <= 64 ? small : static_cast<Val*>(std::malloc(sizeof(Val) * size_t(n)));
+  if (!sink.Vals) return false;
+  bool done = Through(first, last, src, n, sink) && Fold(last, sink.Vals, sink.Count, out);
+  if (sink.Vals != small) std::free(sink.Vals);
+  return done;
+}
+}  // namespace
+
+void RunSteps(CNode* c, Val& x) {
+  for (int64_t i = 0; i < c->Index && x.Tag != BOTTOM; i++) RunStep(&c->Kids[i], x);
+}
+
+void RunPipe(CNode* c, Val& x) {
+  if (c->Bits & UnboundBit) {
+    RunSteps(c, x);
+    bool unbound = false;
+    for (int64_t i = 0; i < c->Index; i++) unbound = unbound || AnyUnbound(&c->Kids[i]);
+    if (!unbound) c->Bits &= uint8_t(~UnboundBit);
+    return;
+  }
+  Val r;
+  bool owned = false;
+  if (!Piped(c, x, r, owned)) return RunSteps(c, x);
+  if (!owned) return TakeBorrowed(x, r);
+  RepTag(x, BOTTOM);
+  x = r;
+}

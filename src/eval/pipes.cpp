@@ -1,0 +1,372 @@
+// The forms that build or consume sequences, and the binary node. Each
+// tests with borrowed evaluation (eval/borrow.cpp), so a test never copies
+// its argument; each takes the cells it builds from through the list
+// source of storage/val.h, which hands out a list's own cells while they
+// are held once and copies from its first shared cell on. Whatever cannot
+// be computed so runs as the walker runs it, with the walker's lines.
+#include <cstdlib>
+
+#include "eval/apply.h"
+#include "eval/forms.h"
+#include "eval/borrow.h"
+#include "interp/errors.h"
+#include "tree/forms.h"
+
+namespace {
+inline void Release(Val& v) {
+  if (!IsImmediate(v)) RepTag(v, BOTTOM);
+}
+
+// The op of a binary node applied to the pair <a,b> as the walker builds
+// it: it reports what borrowed evaluation would not compute.
+__attribute__((noinline)) void OpOnPair(CNode* c, Val& x, const Val& a, const Val& b) {
+  ListCell* pair = nullptr;
+  NewCells(&pair, 2);
+  if (!ErrorFlag) {
+    CopyObject(pair->Val, a);
+    CopyObject(pair->Next->Val, b);
+    RepTag(x, LIST);
+    x.List = pair;
+  }
+  if (c->Bits & UnboundBit) BindOp(c);
+  CallPrim(c->Fn, HandlerOf(c->Fn->Def.Code).Prim, c->Param, c->Depth, x);
+  if (x.Tag == BOTTOM) ExitLine(*NextExpr(c->Src), c->Depth, x);
+}
+
+// [a,b] | apndl with b a sequence: one new cell holding a in front of b's
+// cells. Operands computed (held in ta, tb) are moved, borrowed ones
+// copied. No cell to be had ends in bottom, as apndl's would.
+void Apndl(CNode* c, Val& x, const Val& a, const Val& b, Val& ta, Val& tb) {
+  ListCell* cell = TakeCell();
+  if (!cell) {
+    Release(ta);
+    Release(tb);
+    RepTag(x, BOTTOM);
+    return ExitLine(*NextExpr(c->Src), c->Depth, x);
+  }
+  if (&a == &ta) {
+    cell->Val = ta;
+    ta.Tag = BOTTOM;
+  } else {
+    CopyObject(cell->Val, a);
+  }
+  if (&b == &tb) {
+    cell->Next = tb.List;
+    tb.Tag = BOTTOM;
+  } else {
+    cell->Next = CopyLPtr(b.List);
+  }
+  if (c->Bits & UnboundBit) BindOp(c);
+  RepTag(x, LIST);
+  x.List = cell;
+}
+
+// The test of c applied to a copy of x, reported when no boolean.
+__attribute__((noinline)) int TestOnCopy(CNode* c, const Val& x, Node* form) {
+  Val t;
+  CopyObject(t, x);
+  Run(&c->Kids[0], t);
+  if (t.Tag != BOOLEAN) {
+    FormError(t, "non-boolean predicate", form, c->Src->List->Next);
+    return -1;
+  }
+  return IsTrue(t);
+}
+}  // namespace
+
+int Test(CNode* c, const Val& x, Node* form) {
+  Val r;
+  if (!ErrorFlag && Peek(&c->Kids[0], x, r) && r.Tag == BOOLEAN) return IsTrue(r);
+  return TestOnCopy(c, x, form);
+}
+
+bool RunBinary(CNode* c, Val& x) {
+  CNode* ka = &c->Kids[0];
+  CNode* kb = &c->Kids[1];
+  // Each operand borrowed where it can be, else computed on a copy of x, in
+  // the walker's order, so that names are bound as the walker binds them.
+  Val a, b, ta, tb;
+  const Val* pa = Peek(ka, x, a) ? &a : ComputeOnCopy(ka, x, ta);
+  const Val* pb = &x;  // what the walker's second element holds if it stops here
+  if (!ErrorFlag) {
+    if (pa->Tag == BOTTOM) {
+      RepTag(x, BOTTOM);
+      ExitLine(*c->Src, c->Depth, x);
+      return true;
+    }
+    pb = Peek(kb, x, b) ? &b : ComputeOnCopy(kb, x, tb);
+    if (!ErrorFlag && pb->Tag == BOTTOM) {
+      Release(ta);
+      RepTag(x, BOTTOM);
+      ExitLine(*c->Src, c->Depth, x);
+      return true;
+    }
+  }
+  Val r;
+  if (!ErrorFlag && c->Peek == PApndl && pb->Tag == LIST) {
+    Apndl(c, x, *pa, *pb, ta, tb);
+    return true;
+  }
+  if (!ErrorFlag && PeekPair(c->Peek, c->Param, *pa, *pb, r)) {
+    if (c->Bits & UnboundBit) BindOp(c);
+    TakeBorrowed(x, r);
+  } else {
+    OpOnPair(c, x, *pa, *pb);
+  }
+  Release(ta);
+  Release(tb);
+  return true;
+}
+
+namespace {
+// True when p has exactly n cells, each held once: a construction of n
+// elements may then put its results in them.
+bool HeldOnce(const ListCell* p, int64_t n) {
+  for (; p && n > 0; p = p->Next, n--)
+    if (p->Refs != 1) return false;
+  return !p && n == 0;
+}
+
+constexpr int64_t InPlaceLimit = 8;
+
+// The list of the first `done` elements of an in-place construction and
+// copies of x for the rest, in cells of its own (bottom when there are
+// none left): as the walker leaves it when cells ran out after `done`.
+void PartialConstruct(Val& x, Val* vals, const bool* same, int64_t done, int64_t n) {
+  // After cells ran out, only cells already free are taken: the report
+  // has been made.
+  ListCell* list = nullptr;
+  if (!ErrorFlag || PoolFreeCells(ListPoolState()) >= n) NewCells(&list, n);
+  ListCell* slot = x.List;
+  ListCell* e = list;
+  for (int64_t i = 0; i < n; i++, slot = slot->Next) {
+    if (!e) {
+      if (i < done) Release(vals[i]);
+      continue;
+    }
+    if (i >= done) CopyObject(e->Val, x);
+    else if (same[i]) CopyObject(e->Val, slot->Val);
+    else e->Val = vals[i];
+    e = e->Next;
+  }
+  RepTag(x, list ? LIST : BOTTOM);
+  x.List = list;
+}
+
+// The construction on x held once with as many elements as c has: every
+// element is computed from x as it stands, then each goes into its slot of
+// x's own cells. An element that picks its own slot leaves it untouched.
+void ConstructInPlace(CNode* c, Val& x) {
+  int64_t n = Count(c);
+  Val vals[InPlaceLimit];
+  bool same[InPlaceLimit];
+  const ListCell* e = x.List;
+  for (int64_t i = 0; i < n; i++, e = e->Next) {
+    CNode* k = &c->Kids[i];
+    Val r;
+    same[i] = k->Shape == SSelect && k->Index == i + 1 && e->Val.Tag != BOTTOM;
+    if (same[i]) continue;
+    if (Peek(k, x, r)) {
+      CopyObject(vals[i], r);
+    } else {
+      CopyObject(vals[i], x);
+      Run(k, vals[i]);
+    }
+    if (ErrorFlag) return PartialConstruct(x, vals, same, i + 1, n);
+    if (vals[i].Tag == BOTTOM) {
+      for (int64_t j = 0; j <= i; j++) Release(vals[j]);
+      return RepTag(x, BOTTOM);
+    }
+  }
+  // An element may have taken a reference to x's cells (id, tl, ...): then
+  // the results go into cells of their own.
+  if (!HeldOnce(x.List, n)) return PartialConstruct(x, vals, same, n, n);
+  ListCell* slot = x.List;
+  for (int64_t i = 0; i < n; i++, slot = slot->Next) {
+    if (same[i]) continue;
+    Val old = slot->Val;
+    slot->Val = vals[i];
+    Release(old);
+  }
+}
+}  // namespace
+
+void RunConstruct(CNode* c, Val& x) {
+  int64_t n = Count(c);
+  if (n <= InPlaceLimit && x.Tag == LIST && !ErrorFlag && HeldOnce(x.List, n)) return ConstructInPlace(c, x);
+  ListCell* list = nullptr;
+  NewCells(&list, n);
+  if (ErrorFlag) return DelLPtr(list);
+  ListCell* e = list;
+  for (int64_t i = 0; i < n; i++, e = e->Next) {
+    CNode* k = &c->Kids[i];
+    bool last = i == n - 1;
+    Val r;
+    if (last && k->K == KPrim && k->Peek == PId) {
+      // The last element takes the argument itself, so that a value held
+      // once stays held once.
+      if (k->Bits & UnboundBit) BindCall(k);
+      e->Val = x;
+      x.Tag = BOTTOM;
+    } else if (Peek(k, x, r)) {
+      CopyObject(e->Val, r);
+    } else {
+      if (last) {
+        e->Val = x;
+        x.Tag = BOTTOM;
+      } else {
+        CopyObject(e->Val, x);
+      }
+      Run(k, e->Val);
+      if (ErrorFlag) {
+        // As the walker leaves it: the elements not reached hold x.
+        for (ListCell* rest = e->Next; rest; rest = rest->Next) CopyObject(rest->Val, x);
+        break;
+      }
+    }
+    if (e->Val.Tag == BOTTOM) {
+      DelLPtr(list);
+      return RepTag(x, BOTTOM);
+    }
+  }
+  RepTag(x, LIST);
+  x.List = list;
+}
+
+bool RunEach(CNode* c, Val& x) {
+  if (x.Tag != LIST) {
+    Walk(c, x);
+    return true;
+  }
+  UnshareSpine(&x.List);
+  if (ErrorFlag) {
+    RepTag(x, BOTTOM);
+    return false;
+  }
+  for (ListCell* e = x.List; e; e = e->Next) {
+    if (InterruptCount != 0) {
+      RepTag(x, BOTTOM);
+      break;
+    }
+    RunStep(c->Kids, e->Val);
+    if (e->Val.Tag == BOTTOM) {
+      RepTag(x, BOTTOM);
+      break;
+    }
+  }
+  return false;
+}
+
+bool RunFilter(CNode* c, Val& x) {
+  if (x.Tag != LIST) {
+    Walk(c, x);
+    return true;
+  }
+  CellSource src = OpenSource(x.List);
+  x.Tag = BOTTOM;
+  ListCell* kept = nullptr;
+  ListCell** tail = &kept;
+  // The cells dropped go back together at the end, in list order, as
+  // releasing the whole list would; their elements go at once, since one
+  // may hold the other reference to the rest of the list.
+  ListCell* dropped = nullptr;
+  ListCell** dropTail = &dropped;
+  bool ok = true;
+  while (src.At && ok) {
+    int keep = Test(c, src.At->Val, FilterNode);
+    if (keep < 0) {
+      ok = false;
+    } else if (keep) {
+      ListCell* cell = SourceCell(src);
+      ok = cell && !ErrorFlag;
+      if (cell) {
+        *tail = cell;
+        tail = &cell->Next;
+      }
+    } else if (ListCell* own = DropSourceCell(src)) {
+      RepTag(own->Val, BOTTOM);
+      *dropTail = own;
+      dropTail = &own->Next;
+    }
+  }
+  CloseSource(src);
+  DelLPtr(dropped);
+  if (!ok) {
+    DelLPtr(kept);
+    return false;
+  }
+  x.Tag = LIST;
+  x.List = kept;
+  return false;
+}
+
+namespace {
+void CompiledStep(Val& v, void* k) { RunStep(static_cast<CNode*>(k), v); }
+
+// INSERT of a pair primitive, folded from the right on the values: a step
+// the primitive would report is made on its pair by the primitive.
+bool InsertPairs(CNode* c, Val& x) {
+  CNode* op = c->Kids;
+  int32_t n = ListLength(x.List);
+  const Val* small[64];
+  const Val** vals = n <= 64 ? small : static_cast<const Val**>(std::malloc(sizeof(Val*) * size_t(n)));
+  if (!vals) return false;
+  int32_t i = 0;
+  for (ListCell* e = x.List; e; e = e->Next) vals[i++] = &e->Val;
+  if (vals[n - 1]->Tag == BOTTOM) {
+    // The first step's pair holds a bottom: the walker's steps report it.
+    if (vals != small) std::free(vals);
+    return false;
+  }
+  Val acc;
+  CopyObject(acc, *vals[n - 1]);
+  for (i = n - 2; i >= 0 && acc.Tag != BOTTOM; i--) {
+    Val r;
+    if (op->Bits & UnboundBit) BindCall(op);
+    if (PeekPair(op->Peek, op->Param, *vals[i], acc, r)) {
+      Release(acc);
+      acc = r;
+      continue;
+    }
+    if (InterruptCount != 0) {
+      RepTag(acc, BOTTOM);
+      break;
+    }
+    ListCell* pair = nullptr;
+    NewCells(&pair, 2);
+    if (ErrorFlag) {
+      RepTag(acc, BOTTOM);
+      break;
+    }
+    CopyObject(pair->Val, *vals[i]);
+    pair->Next->Val = acc;
+    acc.Tag = LIST;
+    acc.List = pair;
+    CallPrim(op->Fn, op->Prim, op->Param, op->Depth, acc);
+    if (acc.Tag == BOTTOM) ExitLine(*op->Src, op->Depth, acc);
+  }
+  if (vals != small) std::free(vals);
+  Val old = x;
+  x = acc;
+  RepTag(old, BOTTOM);
+  return true;
+}
+}  // namespace
+
+void RunInsert(CNode* c, Val& x) {
+  CNode* op = c->Kids;
+  bool pairOp = op->K == KPrim && op->Peek >= FirstPairPeek && !ErrorFlag;
+  if (pairOp && x.Tag == LIST && x.List && InsertPairs(c, x)) return;
+  RInsertSteps(x, c->Src->List->Next, CompiledStep, op);
+}
+
+void RunWhile(CNode* c, Val& x) {
+  CNode* body = &c->Kids[1];
+  while (x.Tag != BOTTOM) {
+    if (InterruptCount != 0) return RepTag(x, BOTTOM);
+    int test = Test(c, x, WhileNode);
+    if (test < 0) return RepTag(x, BOTTOM);
+    if (!test) return;
+    Run(body, x);
+  }
+}

@@ -1,0 +1,87 @@
+// Lowering: which nodes an expression becomes. Spellings of one program
+// land on the same nodes; a binary primitive after a construction of two is
+// one binary node whatever its operands are; read-only parts are marked
+// with the shape they take as operands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "defs/parser.h"
+#include "eval/compile.h"
+#include "support.h"
+
+namespace {
+std::string Dump(const std::string& text) {
+  InitTestWorld();
+  TextStream t(text, RootNode);
+  Val f;
+  ParseExpr(t.S, f);
+  std::string out = DumpCompiled(f);
+  RepTag(f, BOTTOM);
+  return out;
+}
+
+struct Case {
+  const char* Expr;
+  const char* Dump;
+};
+
+const Case Cases[] = {
+    // One binary node, both orders, each operand in its own shape.
+    {"[/sys/id,#2] | /math/logic/<",
+     "Compose ro via\n  Binary < ro binary\n    Prim id ro arg\n    Const ro const\n"},
+    {"[#2,/sys/id] | /math/logic/>",
+     "Compose ro via\n  Binary > ro binary\n    Const ro const\n    Prim id ro arg\n"},
+    {"[/sys/length,#1] | /math/arith/+",
+     "Compose ro via\n  Binary + ro peek\n    Prim length ro peek\n    Const ro const\n"},
+    // Computed operands: still one binary node, run in full where needed.
+    {"[/sys/tl | /sys/length, /sys/iota | /sys/length] | /math/arith/-",
+     "Compose\n  Binary -\n    Compose ro peek\n      Prim tl ro peek\n      Prim length ro peek\n"
+     "    Compose\n      Prim iota\n      Prim length ro peek\n"},
+    {"/sys/id | [/sys/id] | 1 | [/sys/id, #1] | /math/arith/+",
+     "Compose\n  Prim id ro arg\n  Construct\n    Prim id ro arg\n  Select 1 ro select\n"
+     "  Binary + ro binary\n    Prim id ro arg\n    Const ro const\n"},
+    // Not a pair primitive, or not a pair: the steps as written.
+    {"[/sys/id,#2] | /sys/distl",
+     "Compose\n  Construct\n    Prim id ro arg\n    Const ro const\n  Prim distl\n"},
+    {"[#1,#2,#3] | /math/arith/+",
+     "Compose\n  Construct\n    Const ro const\n    Const ro const\n    Const ro const\n  Prim + ro peek\n"},
+    // Forms: read-only tests, selectors from either end.
+    {"IF /math/logic/pair THEN 2r ELSE #0 END",
+     "If ro peek\n  Prim pair ro peek\n  Select 2r ro peek\n  Const ro const\n"},
+    {"EACH /math/arith/* END", "Each\n  Prim * ro peek\n"},
+    {"FILTER [/sys/id,#3] | /math/logic/< END",
+     "Filter\n  Compose ro via\n    Binary < ro binary\n      Prim id ro arg\n      Const ro const\n"},
+    {"WHILE 1 | /math/logic/null | /math/logic/~ DO [1 | /sys/tl, 2] END",
+     "While\n  Compose ro peek\n    Select 1 ro select\n    Prim null ro peek\n    Prim ~ ro peek\n"
+     "  Construct\n    Compose ro peek\n      Select 1 ro select\n      Prim tl ro peek\n    Select 2 ro select\n"},
+    {"INSERT /math/arith/+ END", "Insert\n  Prim + ro peek\n"},
+    // A path of selectors is a direct operand; apndl builds its one cell.
+    {"[3 | 1, 1] | /math/logic/<",
+     "Compose ro via\n  Binary < ro binary\n    Compose ro path\n      Select 3 ro select\n"
+     "      Select 1 ro select\n    Select 1 ro select\n"},
+    {"[1, 2] | /sys/apndl", "Compose\n  Binary apndl\n    Select 1 ro select\n    Select 2 ro select\n"},
+    // Pipes: a source, EACH and FILTER steps, an INSERT end or a rebuilt list.
+    {"/sys/trans | EACH /math/arith/* END | INSERT /math/arith/+ END",
+     "Compose\n  Pipe\n    Prim trans\n    Each\n      Prim * ro peek\n    Insert\n      Prim + ro peek\n"},
+    {"/sys/id | EACH /sys/length END | EACH [/sys/id,#1] | /math/arith/+ END | INSERT /math/arith/max END",
+     "Compose\n  Prim id ro arg\n  Pipe\n    Each\n      Prim length ro peek\n    Each\n"
+     "      Compose ro via\n        Binary + ro binary\n          Prim id ro arg\n          Const ro const\n"
+     "    Insert\n      Prim max ro peek\n"},
+    {"[1, /sys/tl] | /sys/distl | FILTER [2, 1] | /math/logic/< END | EACH 2 END",
+     "Compose\n  Construct\n    Select 1 ro select\n    Prim tl ro peek\n  Pipe\n    Prim distl\n"
+     "    Filter\n      Compose ro via\n        Binary < ro binary\n          Select 2 ro select\n"
+     "          Select 1 ro select\n    Each\n      Select 2 ro select\n"},
+    // Without a source or an end, EACH and FILTER stay as they are.
+    {"EACH /sys/length END | FILTER /math/logic/odd END",
+     "Compose\n  Each\n    Prim length ro peek\n  Filter\n    Prim odd ro peek\n"},
+    // A path no function node answers yet is left to the walker.
+    {"/nowhere/f", "Path\n"},
+    {"@x", "Walk\n"},
+    {"#?", "Walk\n"},
+};
+}  // namespace
+
+TEST(Lowering, ExpressionsAndTheirNodes) {
+  for (const Case& c : Cases) EXPECT_EQ(Dump(c.Expr), c.Dump) << c.Expr;
+}
