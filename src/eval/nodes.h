@@ -90,7 +90,9 @@ struct CNode {
     const Val* Const;     // KConst: the object
   };
 };
-static_assert(sizeof(CNode) == 32, "a node is four words: every field added is a decision");
+// Eight bytes of small fields, two pointers and one 64-bit word: 32 bytes
+// (24 where pointers are 4 bytes, as in WebAssembly).
+static_assert(sizeof(CNode) == 16 + 2 * sizeof(void*), "every field added to a node is a decision");
 
 struct CompiledDef {
   CompiledDef* Older;  // the block this one replaced, still maybe running
