@@ -88,6 +88,7 @@ WEB_SKIPS = {
     "under a small address-space limit the pools run out, the command ends with bottom, and the next definition still loads": LIMIT,
     "cells that run out part way: one message, the applications under way end with bottom, nothing built from the parts": LIMIT,
     "a definition too large for the pools is no missing definition, and is not offered for editing": LIMIT,
+    "EACH of a constant or a selector after cells ran out ends in bottom, even on an empty list": LIMIT,
     "a definition met after the pools ran out is not offered for editing": LIMIT,
     "runaway recursion in a small address space ends with Stack overflow": LIMIT,
 }
