@@ -161,12 +161,21 @@ __attribute__((always_inline)) inline void Step(CNode* k, Val& x) {
 void RunStep(CNode* k, Val& x) { Step(k, x); }
 
 Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp) {
-  CopyObject(tmp, x);
   if (k->K != KCompose || k->Index == 0) {
+    CopyObject(tmp, x);
     Run(k, tmp);
     return &tmp;
   }
-  for (int64_t i = 0; i < k->Index && tmp.Tag != BOTTOM; i++) Step(&k->Kids[i], tmp);
+  // A leading read-only step computes on x itself: only its value is copied.
+  int64_t i = 0;
+  Val r;
+  if (k->Kids[0].Shape != SRun && !ErrorFlag && Peek(&k->Kids[0], x, r)) {
+    CopyObject(tmp, r);
+    i = 1;
+  } else {
+    CopyObject(tmp, x);
+  }
+  for (; i < k->Index && tmp.Tag != BOTTOM; i++) Step(&k->Kids[i], tmp);
   if (tmp.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, tmp);
   return &tmp;
 }
