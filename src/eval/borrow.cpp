@@ -167,13 +167,22 @@ bool BoundedLength(CNode* c, const Val& x, Val& out) {
   return false;
 }
 
-// The forms and selectors from the right; the inline Peek takes the rest.
-__attribute__((noinline)) bool PeekForm(CNode* c, const Val& x, Val& out) {
+}  // namespace
+
+// The primitives, the forms and selectors from the right; the inline Peek
+// takes the rest. One frame a level: this is the recursion of borrowed
+// evaluation.
+bool PeekNode(CNode* c, const Val& x, Val& out) {
+  if (x.Tag == BOTTOM) return false;
   StackProbe();
   switch (c->K) {
+    case KPrim:
+      if (c->Bits & UnboundBit) BindCall(c);
+      if (c->Peek < FirstPairPeek) return PeekOne(c->Peek, c->Param, x, out) && out.Tag != BOTTOM;
+      return IsPair(x, AnyTag, AnyTag) && PeekPair(c->Peek, c->Param, x.List->Val, x.List->Next->Val, out);
     case KSelect: {
       const Val* e = Selected(c, x);
-      if (!e) return false;
+      if (!e || e->Tag == BOTTOM) return false;
       out = *e;
       return true;
     }
@@ -190,7 +199,7 @@ __attribute__((noinline)) bool PeekForm(CNode* c, const Val& x, Val& out) {
         if (!Peek(&c->Kids[i], in, out)) return false;
         in = out;
       }
-      return true;
+      return c->Index > 0;
     }
     case KIf: {
       Val t;
@@ -199,13 +208,4 @@ __attribute__((noinline)) bool PeekForm(CNode* c, const Val& x, Val& out) {
     }
     default: return false;
   }
-}
-}  // namespace
-
-bool PeekNode(CNode* c, const Val& x, Val& out) {
-  if (x.Tag == BOTTOM) return false;
-  if (c->K != KPrim) return PeekForm(c, x, out) && out.Tag != BOTTOM;
-  if (c->Bits & UnboundBit) BindCall(c);
-  if (c->Peek < FirstPairPeek) return PeekOne(c->Peek, c->Param, x, out) && out.Tag != BOTTOM;
-  return IsPair(x, AnyTag, AnyTag) && PeekPair(c->Peek, c->Param, x.List->Val, x.List->Next->Val, out);
 }

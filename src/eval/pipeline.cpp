@@ -212,11 +212,13 @@ bool Piped(CNode* c, const Val& x, Val& out, bool& owned) {
     out.List = sink.List;
     return true;
   }
-  Val small[64];
-  sink.Vals = n <= 64 ? small : static_cast<Val*>(std::malloc(sizeof(Val) * size_t(n)));
+  // Room for the values, left unset: each is written before it is read.
+  alignas(Val) unsigned char small[64 * sizeof(Val)];
+  void* room = n <= 64 ? small : std::malloc(sizeof(Val) * size_t(n));
+  sink.Vals = static_cast<Val*>(room);
   if (!sink.Vals) return false;
   bool done = Through(first, last, src, n, sink) && Fold(last, sink.Vals, sink.Count, out);
-  if (sink.Vals != small) std::free(sink.Vals);
+  if (room != small) std::free(room);
   return done;
 }
 }  // namespace
