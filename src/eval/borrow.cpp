@@ -167,19 +167,40 @@ bool BoundedLength(CNode* c, const Val& x, Val& out) {
   return false;
 }
 
+// The functions whose definitions are being evaluated so, innermost last:
+// a definition changed since it was lowered may have become a recursion.
+constexpr int PeekNest = 32;
+const Node* Peeking[PeekNest];
+int PeekCount = 0;
+
+// A read-only user function's value: its definition's, as it is compiled
+// now. Its block made again, or a recursion, leaves it to the full call.
+bool PeekCall(CNode* c, const Val& x, Val& out) {
+  if (c->Bits & UnboundBit) BindCall(c);
+  const Node* n = c->Fn;
+  const CompiledDef* d = n->Compiled;
+  if (!d || d->Epoch != LoweringEpoch || !IsReadOnly(d->Root) || PeekCount >= PeekNest) return false;
+  for (int i = 0; i < PeekCount; i++)
+    if (Peeking[i] == n) return false;
+  Peeking[PeekCount++] = n;
+  bool done = Peek(d->Root, x, out);
+  PeekCount--;
+  return done;
+}
 }  // namespace
 
-// The primitives, the forms and selectors from the right; the inline Peek
-// takes the rest. One frame a level: this is the recursion of borrowed
-// evaluation.
+// The primitives, and the forms, calls and selectors from the right: one
+// frame a level, the recursion of borrowed evaluation.
 bool PeekNode(CNode* c, const Val& x, Val& out) {
   if (x.Tag == BOTTOM) return false;
+  if (c->K == KPrim) {
+    if (c->Bits & UnboundBit) BindCall(c);
+    if (c->Peek < FirstPairPeek) return PeekOne(c->Peek, c->Param, x, out) && out.Tag != BOTTOM;
+    return IsPair(x, AnyTag, AnyTag) && PeekPair(c->Peek, c->Param, x.List->Val, x.List->Next->Val, out);
+  }
   StackProbe();
   switch (c->K) {
-    case KPrim:
-      if (c->Bits & UnboundBit) BindCall(c);
-      if (c->Peek < FirstPairPeek) return PeekOne(c->Peek, c->Param, x, out) && out.Tag != BOTTOM;
-      return IsPair(x, AnyTag, AnyTag) && PeekPair(c->Peek, c->Param, x.List->Val, x.List->Next->Val, out);
+    case KUser: return PeekCall(c, x, out);
     case KSelect: {
       const Val* e = Selected(c, x);
       if (!e || e->Tag == BOTTOM) return false;

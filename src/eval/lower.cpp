@@ -9,8 +9,10 @@
 // answers yet stays a KPath: the walker binds it (making its nodes), and the
 // definition is compiled again at its next application.
 //
-// Read-only nodes: constants, selectors, the read-only primitives, and
-// compositions, binary nodes and IFs made only of such nodes. Borrowed
+// Read-only nodes: constants, selectors, the read-only primitives, calls
+// of user functions whose definitions are read-only (compiled first for
+// this; a recursion is never read-only), and compositions, binary nodes
+// and IFs made only of such nodes. Borrowed
 // evaluation (eval/borrow.cpp) computes them without taking the argument.
 #include <cassert>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 
 size_t CompiledBlockLimit = SIZE_MAX;
 uint32_t LoweringEpoch = 1;
+bool CallPending = false;
 
 namespace {
 // The function node a path names now, found without making any node or
@@ -270,6 +273,9 @@ void SetNamed(CNode* c, Node* n) {
   if (n->Def.Tag != CODE) {
     c->K = KUser;
     c->Fn = n;
+    if (n->Def.Tag == BOTTOM) CallPending = true;
+    if (ReadOnlyDef(n)) c->Bits |= ReadOnlyBit;
+    c->Shape = ShapeOf(c);
     return;
   }
   PrimHandler prim = HandlerOf(n->Def.Code).Prim;
@@ -304,11 +310,15 @@ CompiledDef* Compile(Val* f) {
   void* block = bytes <= CompiledBlockLimit ? AllocHostBlock(bytes) : nullptr;
   if (!block) return nullptr;
   Builder b{static_cast<CompiledDef*>(block), nullptr, nullptr};
-  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch};
+  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch, 0};
   b.Free = reinterpret_cast<CNode*>(b.Def + 1);
   b.End = b.Free + nodes;
   b.Def->Root = b.Take(1);
+  bool outer = CallPending;  // a callee's lowering nests in its caller's
+  CallPending = false;
   Build(b, f, 0, b.Def->Root);
+  b.Def->Pending = CallPending ? 1 : 0;
+  CallPending = outer;
   assert(b.Free == b.End && "lowering makes every node it counted");
   return b.Def;
 }

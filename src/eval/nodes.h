@@ -16,7 +16,7 @@
 #define KEL_NODE_KINDS(X)                                                        \
   X(Walk)      /* anything else: the walker applies Src                      */ \
   X(Path)      /* a path no node answers yet: the walker binds it; Owner     */ \
-  X(User)      /* a user function: Fn                                        */ \
+  X(User)      /* a user function: Fn; read-only when its definition is      */ \
   X(Prim)      /* a primitive: Fn, Prim, Param, Peek                         */ \
   X(Const)     /* #object: the object is Src's parameter                     */ \
   X(Select)    /* selectl, selectr: Index, FromRight                         */ \
@@ -97,7 +97,15 @@ struct CompiledDef {
   CNode* Root;
   int64_t Nodes;
   uint32_t Epoch;      // LoweringEpoch when made; 0 once a path inside is bound
+  // 1: a call in it named a definition still to be loaded, so the block is
+  // made again once after its first application, when that definition may
+  // be known read-only; 2: that has been arranged; 0: made again already,
+  // or no such call.
+  uint8_t Pending;
 };
+
+// Set by lowering when a call names a definition still to be loaded.
+extern bool CallPending;
 
 // Raised whenever a built-in's definition is replaced (ed of /sys/tl), since
 // lowering resolved calls of built-ins to their handlers: a block made
@@ -128,6 +136,9 @@ PeekOp PeekOf(PrimHandler prim);
 // The dispatch loop (eval/run.cpp).
 void Run(CNode* c, Val& x);
 void RunStep(CNode* k, Val& x);
+// Whether a call of the user function n is read-only: its definition,
+// compiled now if need be, is. A recursion is not.
+bool ReadOnlyDef(Node* n);
 // The value of k applied to x, which is left alone: k run on a copy of x
 // held in tmp (a composition's steps without a frame of Run's).
 Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp);

@@ -23,16 +23,26 @@ void DropCompiled(Node* n) {
   n->Compiled = nullptr;
 }
 
+// The definitions being lowered, innermost last: a call of one of them is
+// a recursion, whose callee's block is not made yet.
+constexpr int LoweringNest = 8;
+Node* Lowering[LoweringNest];
+int LoweringCount = 0;
+
 // n's compiled definition made, or made again when a path in it has been
 // bound; null when it cannot be allocated.
 __attribute__((noinline)) CompiledDef* CompileAgain(Node* n) {
   CompiledDef* old = n->Compiled;
+  bool listed = LoweringCount < LoweringNest;
+  if (listed) Lowering[LoweringCount++] = n;
   CompiledDef* d = Compile(&n->Def);
+  if (listed) LoweringCount--;
   if (!d) {
     if (old) old->Epoch = LoweringEpoch;  // keep the old one rather than retry
     return old;
   }
   d->Older = old;
+  if (old && old->Pending) d->Pending = 0;  // made again once only
   n->Compiled = d;
   return d;
 }
@@ -42,6 +52,10 @@ inline void RunDef(Node* n, Val& x) {
   if (!d || d->Epoch != LoweringEpoch) d = CompileAgain(n);
   if (!d) return Apply(x, n->Def);
   Run(d->Root, x);
+  if (d->Pending == 1) {
+    d->Pending = 2;
+    d->Epoch = 0;
+  }
 }
 
 // A user function's application; true when the walker made it (a
@@ -159,6 +173,20 @@ __attribute__((always_inline)) inline void Step(CNode* k, Val& x) {
 }
 
 void RunStep(CNode* k, Val& x) { Step(k, x); }
+
+bool ReadOnlyDef(Node* n) {
+  if (n->Def.Tag == BOTTOM) return false;  // still to be loaded
+  CompiledDef* d = n->Compiled;
+  if (!d || d->Epoch != LoweringEpoch) {
+    // Made now, unless it is being made (a recursion) or the nesting is
+    // deep: then the call runs in full.
+    if (LoweringCount >= LoweringNest) return false;
+    for (int i = 0; i < LoweringCount; i++)
+      if (Lowering[i] == n) return false;
+    d = CompileAgain(n);
+  }
+  return d && d->Epoch == LoweringEpoch && IsReadOnly(d->Root);
+}
 
 Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp) {
   if (k->K != KCompose || k->Index == 0) {

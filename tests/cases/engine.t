@@ -722,3 +722,37 @@ kel> kel> /math/logic/null: no source definition
 EXIT>  ? : $T/u/f
 ?
 kel> 
+
+=== a read-only definition called from a test and an operand computes on the argument; where it fails, its own lines and report
+--- file u/big
+DEF big AS [id,#2] | > ;
+--- file u/inc
+DEF inc AS [id,#1] | + ;
+--- file u/f
+DEF f AS IF big THEN inc ELSE [inc, id] | * END;
+--- file u/%IMPORT
+FROM /sys IMPORT id;
+FROM /math/arith IMPORT +, *;
+FROM /math/logic IMPORT >;
+--- cwd u
+--- stdin
+show 3 : f ;
+show 1 : f ;
+show <1> : f ;
+show 3 : f ;
+show 1 : f ;
+--- stdout
+kel> 4
+kel> 2
+kel> 
+/math/logic/>: not an atomic pair
+<<1>,2>
+ | | | |EXIT>  ? : /math/logic/>
+ | | |EXIT>  ? : [..,..]|/math/logic/>
+ | |EXIT>  ? : $T/u/big
+ |EXIT>  ? : IF $T/u/big THEN $T/u/inc ELSE ..|.. END
+EXIT>  ? : $T/u/f
+?
+kel> 4
+kel> 2
+kel> 
