@@ -167,6 +167,32 @@ bool BoundedLength(CNode* c, const Val& x, Val& out) {
   return false;
 }
 
+// A read-only composition holding a construction, which is made up in
+// cells on the stack for the steps after it; its value may not be that
+// list or a part of it, which do not last.
+__attribute__((noinline)) bool PeekStacked(CNode* c, const Val& x, Val& out) {
+  alignas(ListCell) unsigned char room[StackCells * sizeof(ListCell)];  // each cell set before it is read
+  ListCell* cells = reinterpret_cast<ListCell*>(room);
+  Val in = x;
+  for (int64_t i = 0; i < c->Index; i++) {
+    CNode* k = &c->Kids[i];
+    if (k->Bits & StackBit) {
+      int64_t n = k->Index;
+      for (int64_t j = 0; j < n; j++) {
+        if (!Peek(&k->Kids[j], in, cells[j].Val)) return false;
+        cells[j].Next = j + 1 < n ? &cells[j + 1] : nullptr;
+        cells[j].Refs = 1;
+      }
+      out.Tag = LIST;
+      out.List = n ? cells : nullptr;
+    } else if (!Peek(k, in, out)) {
+      return false;
+    }
+    in = out;
+  }
+  return c->Index > 0 && !(out.Tag == LIST && out.List >= cells && out.List < cells + StackCells);
+}
+
 // The functions whose definitions are being evaluated so, innermost last:
 // a definition changed since it was lowered may have become a recursion.
 constexpr int PeekNest = 32;
@@ -215,6 +241,7 @@ bool PeekNode(CNode* c, const Val& x, Val& out) {
       return PeekPair(c->Peek, c->Param, a, b, out);
     }
     case KCompose: {
+      if (c->Bits & StackBit) return PeekStacked(c, x, out);
       Val in = x;
       for (int64_t i = 0; i < c->Index; i++) {
         if (!Peek(&c->Kids[i], in, out)) return false;

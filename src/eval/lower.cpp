@@ -12,7 +12,8 @@
 // Read-only nodes: constants, selectors, the read-only primitives, calls
 // of user functions whose definitions are read-only (compiled first for
 // this; a recursion is never read-only), and compositions, binary nodes
-// and IFs made only of such nodes. Borrowed
+// and IFs made only of such nodes; a composition may hold one construction
+// of read-only elements before its last step. Borrowed
 // evaluation (eval/borrow.cpp) computes them without taking the argument.
 #include <cassert>
 #include <cstdlib>
@@ -161,6 +162,26 @@ void MarkReadOnlyKids(CNode* c) {
   c->Bits |= ReadOnlyBit;
 }
 
+// A composition, read-only when all its steps are, but for one
+// construction of read-only elements short of the last step: borrowed
+// evaluation makes that one up on the stack, and what follows reads it.
+void MarkReadOnlyCompose(CNode* c) {
+  CNode* stacked = nullptr;
+  for (int64_t i = 0; i < c->Index; i++) {
+    CNode* k = &c->Kids[i];
+    if (IsReadOnly(k)) continue;
+    bool stackable = k->K == KConstruct && i + 1 < c->Index && k->Index <= StackCells && !stacked;
+    for (int64_t j = 0; stackable && j < k->Index; j++) stackable = IsReadOnly(&k->Kids[j]);
+    if (!stackable) return;
+    stacked = k;
+  }
+  if (stacked) {
+    stacked->Bits |= StackBit;
+    c->Bits |= StackBit;
+  }
+  c->Bits |= ReadOnlyBit;
+}
+
 // [a,b] | op at e, one step of a composition at depth.
 void BuildBinary(Builder& b, ListCell* e, uint16_t depth, CNode* c) {
   Val& op = e->Next->Val;
@@ -215,7 +236,7 @@ void BuildCompose(Builder& b, ListCell* funs, CNode* c) {
       Build(b, &e->Val, depth, k);
     }
   }
-  if (n) MarkReadOnlyKids(c);
+  if (n) MarkReadOnlyCompose(c);
 }
 
 void BuildForm(Builder& b, Node* h, Val* f, CNode* c) {

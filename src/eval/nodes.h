@@ -21,7 +21,7 @@
   X(Const)     /* #object: the object is Src's parameter                     */ \
   X(Select)    /* selectl, selectr: Index, FromRight                         */ \
   X(Compose)   /* steps Kids[0..Count-1], left to right                      */ \
-  X(Construct) /* [Kids...]: Count elements                                  */ \
+  X(Construct) /* [Kids...]: Count elements; StackBit: see below              */ \
   X(Binary)    /* [Kids[0],Kids[1]] | op: Fn the op, Param, Peek; no pair    */ \
                /* is built unless op must report (apndl: one cell is built); */ \
                /* Src is the construction                                    */ \
@@ -68,6 +68,10 @@ constexpr uint8_t FromRightBit = 2;  // KSelect: counted from the right
 constexpr uint8_t UnboundBit = 4;   // KUser, KPrim, KBinary's op: Src (the op's
                                     // for KBinary) is a path bound in place
                                     // when first applied, as the walker does
+constexpr uint8_t StackBit = 8;     // KConstruct: made up on the stack when the
+                                    // read-only composition holding it is
+                                    // evaluated borrowed; KCompose: holds one
+constexpr int64_t StackCells = 8;   // the most elements such a construction has
 
 struct CompiledDef;
 

@@ -756,3 +756,38 @@ EXIT>  ? : $T/u/f
 kel> 4
 kel> 2
 kel> 
+
+=== a construction read by the steps after it: a value that is that list or its rest is built; a report shows the list
+--- file u/g
+DEF g AS [[id,id] | tl, [id,#2] | tl | 1, [length, #3, id] | 3 | tl];
+--- file u/h
+DEF h AS [id, #3, id] | + ;
+--- file u/%IMPORT
+FROM /sys IMPORT id, tl, length;
+FROM /math/arith IMPORT +;
+--- cwd u
+--- stdin
+show <1,2> : g ;
+show <3> : g ;
+show <1,2> : g ;
+show 4 : h ;
+show 4 : h ;
+--- stdout
+kel> <<<1,2>>,2,<2>>
+kel> <<<3>>,2,<>>
+kel> <<<1,2>>,2,<2>>
+kel> 
+/math/arith/+: not a numeric pair
+<4,3,4>
+ | |EXIT>  ? : /math/arith/+
+ |EXIT>  ? : [..,..,..]|/math/arith/+
+EXIT>  ? : $T/u/h
+?
+kel> 
+/math/arith/+: not a numeric pair
+<4,3,4>
+ | |EXIT>  ? : /math/arith/+
+ |EXIT>  ? : [..,..,..]|/math/arith/+
+EXIT>  ? : $T/u/h
+?
+kel> 
