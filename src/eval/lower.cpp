@@ -27,7 +27,6 @@
 
 size_t CompiledBlockLimit = SIZE_MAX;
 uint32_t LoweringEpoch = 1;
-bool CallPending = false;
 
 namespace {
 // The function node a path names now, found without making any node or
@@ -284,7 +283,36 @@ void Build(Builder& b, Val* f, uint16_t depth, CNode* c) {
   else c->K = KWalk;
   c->Shape = ShapeOf(c);
 }
+bool HasKids(const CNode* c) { return HasKids(c->K) && c->K != KPath && c->K != KUser && c->K != KPrim; }
+
+void RemarkNode(CNode* c) {
+  StackProbe();
+  if (HasKids(c))
+    for (int64_t i = 0; i < Count(c); i++) RemarkNode(&c->Kids[i]);
+  switch (c->K) {
+    case KUser:
+      if (!IsReadOnly(c) && ReadOnlyDef(c->Fn)) c->Bits |= ReadOnlyBit;
+      break;
+    case KConstruct: c->Bits &= uint8_t(~StackBit); break;
+    case KCompose:
+      c->Bits &= uint8_t(~(ReadOnlyBit | StackBit));
+      if (c->Index) MarkReadOnlyCompose(c);
+      break;
+    case KBinary:
+      c->Bits &= uint8_t(~ReadOnlyBit);
+      if (IsReadOnlyPeek(c->Peek)) MarkReadOnlyKids(c);
+      break;
+    case KIf:
+      c->Bits &= uint8_t(~ReadOnlyBit);
+      MarkReadOnlyKids(c);
+      break;
+    default: return;
+  }
+  c->Shape = ShapeOf(c);
+}
 }  // namespace
+
+void Remark(CompiledDef* d) { RemarkNode(d->Root); }
 
 void SetNamed(CNode* c, Node* n) {
   c->K = KWalk;
@@ -294,7 +322,6 @@ void SetNamed(CNode* c, Node* n) {
   if (n->Def.Tag != CODE) {
     c->K = KUser;
     c->Fn = n;
-    if (n->Def.Tag == BOTTOM) CallPending = true;
     if (ReadOnlyDef(n)) c->Bits |= ReadOnlyBit;
     c->Shape = ShapeOf(c);
     return;
@@ -331,15 +358,11 @@ CompiledDef* Compile(Val* f) {
   void* block = bytes <= CompiledBlockLimit ? AllocHostBlock(bytes) : nullptr;
   if (!block) return nullptr;
   Builder b{static_cast<CompiledDef*>(block), nullptr, nullptr};
-  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch, 0};
+  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch};
   b.Free = reinterpret_cast<CNode*>(b.Def + 1);
   b.End = b.Free + nodes;
   b.Def->Root = b.Take(1);
-  bool outer = CallPending;  // a callee's lowering nests in its caller's
-  CallPending = false;
   Build(b, f, 0, b.Def->Root);
-  b.Def->Pending = CallPending ? 1 : 0;
-  CallPending = outer;
   assert(b.Free == b.End && "lowering makes every node it counted");
   return b.Def;
 }

@@ -101,15 +101,10 @@ struct CompiledDef {
   CNode* Root;
   int64_t Nodes;
   uint32_t Epoch;      // LoweringEpoch when made; 0 once a path inside is bound
-  // 1: a call in it named a definition still to be loaded, so the block is
-  // made again once after its first application, when that definition may
-  // be known read-only; 2: that has been arranged; 0: made again already,
-  // or no such call.
-  uint8_t Pending;
 };
 
-// Set by lowering when a call names a definition still to be loaded.
-extern bool CallPending;
+// The block whose nodes are running innermost (a definition's, or show's).
+extern CompiledDef* RunningBlock;
 
 // Raised whenever a built-in's definition is replaced (ed of /sys/tl), since
 // lowering resolved calls of built-ins to their handlers: a block made
@@ -131,6 +126,11 @@ CompiledDef* Compile(Val* f);
 void FreeChain(CompiledDef* d);
 // Makes c the call of the named function n.
 void SetNamed(CNode* c, Node* n);
+// The read-only marks and shapes of the block's nodes made again from
+// their kids, as lowering makes them: a call of a definition that was still
+// to be loaded may be read-only now. Nothing else changes, so the block may
+// be running.
+void Remark(CompiledDef* d);
 // c's shape as an operand, from its kind and bits.
 OperandShape ShapeOf(const CNode* c);
 // The primitive's read-only form, PNone when it has none.

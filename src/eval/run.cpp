@@ -15,6 +15,7 @@
 #include "tree/forms.h"
 
 bool WalkerOnly = false;
+CompiledDef* RunningBlock = nullptr;
 
 namespace {
 void DropCompiled(Node* n) {
@@ -42,7 +43,6 @@ __attribute__((noinline)) CompiledDef* CompileAgain(Node* n) {
     return old;
   }
   d->Older = old;
-  if (old && old->Pending) d->Pending = 0;  // made again once only
   n->Compiled = d;
   return d;
 }
@@ -51,11 +51,10 @@ inline void RunDef(Node* n, Val& x) {
   CompiledDef* d = n->Compiled;
   if (!d || d->Epoch != LoweringEpoch) d = CompileAgain(n);
   if (!d) return Apply(x, n->Def);
+  CompiledDef* outer = RunningBlock;
+  RunningBlock = d;
   Run(d->Root, x);
-  if (d->Pending == 1) {
-    d->Pending = 2;
-    d->Epoch = 0;
-  }
+  RunningBlock = outer;
 }
 
 // A user function's application; true when the walker made it (a
@@ -65,7 +64,11 @@ inline bool CallUser(CNode* c, Val& x) {
   Node* n = c->Fn;
   CurrentFn = n;
   if (n->Def.Tag == BOTTOM) {
+    // Loaded (and compiled) by the walker: the calls of it in the running
+    // block may be read-only from now on.
+    CompiledDef* block = RunningBlock;
     Walk(c, x);
+    if (n->Def.Tag != BOTTOM && block && !IsReadOnly(c)) Remark(block);
     return true;
   }
   int16_t base = ApplyDepth;
@@ -293,6 +296,9 @@ void ApplyExpr(Val& x, Val& f) {
   if (EngineOff() || f.Tag != LIST) return Apply(x, f);
   CompiledDef* d = Compile(&f);
   if (!d) return Apply(x, f);
+  CompiledDef* outer = RunningBlock;
+  RunningBlock = d;
   Run(d->Root, x);
+  RunningBlock = outer;
   FreeChain(d);
 }

@@ -791,3 +791,30 @@ kel>
 EXIT>  ? : $T/u/h
 ?
 kel> 
+
+=== a loop in a function applied once calls a definition loaded during it: read-only from then on, and its failure reports as the walker does
+--- file u/loop
+DEF loop AS [id,#0] | WHILE [1,#0] | > DO [[1,#1] | -, [2, 1 | h] | +] END | 2;
+--- file u/h
+DEF h AS IF [id,#2] | = THEN #x ELSE [id,#3] | * END;
+--- file u/%IMPORT
+FROM /sys IMPORT id;
+FROM /math/arith IMPORT +, -, *;
+FROM /math/logic IMPORT >, =;
+--- cwd u
+--- stdin
+show 4 : loop ;
+show 1 : loop ;
+--- stdout
+kel> 
+/math/arith/+: not a numeric pair
+<21,x>
+ | | | | |EXIT>  ? : /math/arith/+
+ | | | |EXIT>  ? : [..,..]|/math/arith/+
+ | | |EXIT>  ? : [..|..,..|..]
+ | |EXIT>  ? : WHILE ..|.. DO [..,..] END
+ |EXIT>  ? : [..,..]|WHILE .. DO .. END|2
+EXIT>  ? : $T/u/loop
+?
+kel> 3
+kel> 
