@@ -235,7 +235,8 @@ bool PeekNode(CNode* c, const Val& x, Val& out) {
     }
     case KBinary: {
       if (BoundedLength(c, x, out)) return true;
-      Val a, b;
+      ValRoom ra, rb;
+      Val &a = ra.V, &b = rb.V;
       if (!Peek(&c->Kids[0], x, a) || !Peek(&c->Kids[1], x, b)) return false;
       if (c->Bits & UnboundBit) BindOp(c);
       return PeekPair(c->Peek, c->Param, a, b, out);

@@ -75,6 +75,13 @@ constexpr int64_t StackCells = 8;   // the most elements such a construction has
 
 struct CompiledDef;
 
+// Room for a value that is written before it is read: a Val without the
+// zeroing of its constructor, for the paths run once an element or a step.
+union ValRoom {
+  Val V;
+  ValRoom() {}
+};
+
 struct CNode {
   Kind K;
   uint8_t Bits;

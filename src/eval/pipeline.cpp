@@ -127,7 +127,8 @@ bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, PipeSink& sin
   // pair's two halves as they stand.
   bool halves = src.Kind != FromList && first != end && first->K == KEach && IsPairPrim(first->Kids);
   for (int32_t i = 0; i < n; i++) {
-    Val v;
+    ValRoom room;
+    Val& v = room.V;
     CNode* k = first;
     if (src.Kind == FromList) {
       v = src.Rest->Val;
@@ -149,7 +150,8 @@ bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, PipeSink& sin
     }
     bool keep = true;
     for (; k != end && keep; k++) {
-      Val r;
+      ValRoom rr;
+      Val& r = rr.V;
       if (!Peek(k->Kids, v, r)) return false;
       if (k->K == KFilter) {
         if (r.Tag != BOOLEAN) return false;

@@ -114,7 +114,8 @@ __attribute__((noinline)) bool Rebind(CNode* c) {
 // A read-only node's value in place of x, when borrowed evaluation has it;
 // apart, so that Run's frame stays small on a deep recursion.
 __attribute__((noinline)) bool PeekInPlace(CNode* c, Val& x) {
-  Val r;
+  ValRoom room;
+  Val& r = room.V;
   if (ErrorFlag || !Peek(c, x, r)) return false;
   TakeBorrowed(x, r);
   return true;
@@ -199,7 +200,8 @@ Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp) {
   }
   // A leading read-only step computes on x itself: only its value is copied.
   int64_t i = 0;
-  Val r;
+  ValRoom room;
+  Val& r = room.V;
   if (k->Kids[0].Shape != SRun && !ErrorFlag && Peek(&k->Kids[0], x, r)) {
     CopyObject(tmp, r);
     i = 1;
