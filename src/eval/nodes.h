@@ -170,6 +170,13 @@ inline void TakeBorrowed(Val& x, const Val& v) {
   x = t;
 }
 
+// A cell taken without a report: null when none can be had, and the
+// caller then goes the way that reports.
+inline ListCell* TakeCellQuietly() {
+  if (PoolFreeCells(ListPoolState()) == 0 && !AllocListPage()) return nullptr;
+  return TakeCell();
+}
+
 // Kept out of line: inlined into Run they would grow its frame, and a
 // recursive definition costs one frame of Run per level.
 #define KEL_APART __attribute__((noinline))

@@ -85,11 +85,7 @@ struct PipeSink {
   ListCell* List = nullptr;
   ListCell** Tail = &List;
 
-  // A cell taken without a report: false when none can be had.
-  static ListCell* Cell() {
-    if (PoolFreeCells(ListPoolState()) == 0 && !AllocListPage()) return nullptr;
-    return TakeCell();
-  }
+  static ListCell* Cell() { return TakeCellQuietly(); }
 
   bool Put(const Val& v, const PipeSource& src) {
     if (Vals) {

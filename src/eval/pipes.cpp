@@ -223,10 +223,10 @@ void RunConstruct(CNode* c, Val& x) {
       if (last) {
         e->Val = x;
         x.Tag = BOTTOM;
+        Run(k, e->Val);
       } else {
-        CopyObject(e->Val, x);
+        ComputeOnCopy(k, x, e->Val);
       }
-      Run(k, e->Val);
       if (ErrorFlag) {
         // As the walker leaves it: the elements not reached hold x.
         for (ListCell* rest = e->Next; rest; rest = rest->Next) CopyObject(rest->Val, x);

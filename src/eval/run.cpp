@@ -192,6 +192,33 @@ bool ReadOnlyDef(Node* n) {
   return d && d->Epoch == LoweringEpoch && IsReadOnly(d->Root);
 }
 
+namespace {
+// A construction of read-only elements made from x, which is left alone,
+// into out; false, with nothing made, where an element cannot be had so or
+// no cell without a report.
+bool ConstructBorrowed(CNode* c, const Val& x, Val& out) {
+  int64_t n = c->Index;
+  for (int64_t i = 0; i < n; i++)
+    if (!IsReadOnly(&c->Kids[i])) return false;
+  ListCell* list = nullptr;
+  ListCell** at = &list;
+  for (int64_t i = 0; i < n; i++) {
+    ValRoom room;
+    ListCell* e = ErrorFlag || !Peek(&c->Kids[i], x, room.V) ? nullptr : TakeCellQuietly();
+    if (!e) {
+      DelLPtr(list);
+      return false;
+    }
+    CopyObject(e->Val, room.V);
+    *at = e;
+    at = &e->Next;
+  }
+  out.Tag = LIST;
+  out.List = list;
+  return true;
+}
+}  // namespace
+
 Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp) {
   if (k->K != KCompose || k->Index == 0) {
     CopyObject(tmp, x);
@@ -202,8 +229,13 @@ Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp) {
   int64_t i = 0;
   ValRoom room;
   Val& r = room.V;
-  if (k->Kids[0].Shape != SRun && !ErrorFlag && Peek(&k->Kids[0], x, r)) {
+  // A leading construction of read-only elements, likewise: its list is
+  // made from x itself.
+  CNode* first = &k->Kids[0];
+  if (first->Shape != SRun && !ErrorFlag && Peek(first, x, r)) {
     CopyObject(tmp, r);
+    i = 1;
+  } else if (first->K == KConstruct && ConstructBorrowed(first, x, tmp)) {
     i = 1;
   } else {
     CopyObject(tmp, x);
