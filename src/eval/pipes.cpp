@@ -20,8 +20,9 @@ inline void Release(Val& v) {
 // The op of a binary node applied to the pair <a,b> as the walker builds
 // it: it reports what borrowed evaluation would not compute.
 __attribute__((noinline)) void OpOnPair(CNode* c, Val& x, const Val& a, const Val& b) {
+  // Once cells have run out no pair is built (the walker's would fail).
   ListCell* pair = nullptr;
-  NewCells(&pair, 2);
+  if (!ErrorFlag) NewCells(&pair, 2);
   if (!ErrorFlag) {
     CopyObject(pair->Val, a);
     CopyObject(pair->Next->Val, b);
