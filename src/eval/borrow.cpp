@@ -88,7 +88,11 @@ PeekOp PeekOf(PrimHandler prim) {
 
 bool PeekPairSlow(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out) {
   switch (op) {
-    case PArith: return PairArith(a, b, param, out);
+    case PArith: {
+      int32_t n = 0;
+      if (a.Tag == INT && b.Tag == INT && PairArithInt(a.Int, b.Int, param, n)) return SetInt(out, n);
+      return PairArith(a, b, param, out);
+    }
     case PCompare: {
       int order = 0;
       if (a.Tag == INT && b.Tag == INT) order = CompareInts(a.Int, b.Int);
