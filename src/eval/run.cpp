@@ -193,6 +193,15 @@ bool ReadOnlyDef(Node* n) {
 }
 
 namespace {
+// A read-only node's value on x, which is left alone, copied into out;
+// false, with nothing done, where borrowed evaluation has none.
+bool PeekCopy(CNode* c, const Val& x, Val& out) {
+  ValRoom room;
+  if (ErrorFlag || !Peek(c, x, room.V)) return false;
+  CopyObject(out, room.V);
+  return true;
+}
+
 // A construction of read-only elements made from x, which is left alone,
 // into out; false, with nothing made, where an element cannot be had so or
 // no cell without a report.
@@ -217,6 +226,19 @@ bool ConstructBorrowed(CNode* c, const Val& x, Val& out) {
   out.List = list;
   return true;
 }
+
+// The start of composition k on a copy of x in tmp: the index of the first
+// step still to run. A leading read-only step computes on x itself, only
+// its value copied; a leading construction of read-only elements likewise
+// makes its list from x itself; else tmp is a copy of x. Apart, so that the
+// frame that runs the steps stays small.
+__attribute__((noinline)) int64_t StartOnCopy(CNode* k, const Val& x, Val& tmp) {
+  CNode* first = &k->Kids[0];
+  if (first->Shape != SRun && PeekCopy(first, x, tmp)) return 1;
+  if (first->K == KConstruct && ConstructBorrowed(first, x, tmp)) return 1;
+  CopyObject(tmp, x);
+  return 0;
+}
 }  // namespace
 
 Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp) {
@@ -225,21 +247,7 @@ Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp) {
     Run(k, tmp);
     return &tmp;
   }
-  // A leading read-only step computes on x itself: only its value is copied.
-  int64_t i = 0;
-  ValRoom room;
-  Val& r = room.V;
-  // A leading construction of read-only elements, likewise: its list is
-  // made from x itself.
-  CNode* first = &k->Kids[0];
-  if (first->Shape != SRun && !ErrorFlag && Peek(first, x, r)) {
-    CopyObject(tmp, r);
-    i = 1;
-  } else if (first->K == KConstruct && ConstructBorrowed(first, x, tmp)) {
-    i = 1;
-  } else {
-    CopyObject(tmp, x);
-  }
+  int64_t i = StartOnCopy(k, x, tmp);
   for (; i < k->Index && tmp.Tag != BOTTOM; i++) Step(&k->Kids[i], tmp);
   if (tmp.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, tmp);
   return &tmp;
