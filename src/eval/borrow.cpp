@@ -88,7 +88,11 @@ PeekOp PeekOf(PrimHandler prim) {
 
 bool PeekPairSlow(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out) {
   switch (op) {
-    case PArith: return PairArith(a, b, param, out);
+    case PArith: {
+      int32_t n = 0;
+      if (a.Tag == INT && b.Tag == INT && PairArithInt(a.Int, b.Int, param, n)) return SetInt(out, n);
+      return PairArith(a, b, param, out);
+    }
     case PCompare: {
       int order = 0;
       if (a.Tag == INT && b.Tag == INT) order = CompareInts(a.Int, b.Int);
@@ -167,30 +171,88 @@ bool BoundedLength(CNode* c, const Val& x, Val& out) {
   return false;
 }
 
-// The forms and selectors from the right; the inline Peek takes the rest.
-__attribute__((noinline)) bool PeekForm(CNode* c, const Val& x, Val& out) {
+// A read-only composition holding a construction, which is made up in
+// cells on the stack for the steps after it; its value may not be that
+// list or a part of it, which do not last.
+__attribute__((noinline)) bool PeekStacked(CNode* c, const Val& x, Val& out) {
+  alignas(ListCell) unsigned char room[StackCells * sizeof(ListCell)];  // each cell set before it is read
+  ListCell* cells = reinterpret_cast<ListCell*>(room);
+  Val in = x;
+  for (int64_t i = 0; i < c->Index; i++) {
+    CNode* k = &c->Kids[i];
+    if (k->Bits & StackBit) {
+      int64_t n = k->Index;
+      for (int64_t j = 0; j < n; j++) {
+        if (!Peek(&k->Kids[j], in, cells[j].Val)) return false;
+        cells[j].Next = j + 1 < n ? &cells[j + 1] : nullptr;
+        cells[j].Refs = 1;
+      }
+      out.Tag = LIST;
+      out.List = n ? cells : nullptr;
+    } else if (!Peek(k, in, out)) {
+      return false;
+    }
+    in = out;
+  }
+  return c->Index > 0 && !(out.Tag == LIST && out.List >= cells && out.List < cells + StackCells);
+}
+
+// The functions whose definitions are being evaluated so, innermost last:
+// a definition changed since it was lowered may have become a recursion.
+constexpr int PeekNest = 32;
+const Node* Peeking[PeekNest];
+int PeekCount = 0;
+
+// A read-only user function's value: its definition's, as it is compiled
+// now. Its block made again, or a recursion, leaves it to the full call.
+bool PeekCall(CNode* c, const Val& x, Val& out) {
+  if (c->Bits & UnboundBit) BindCall(c);
+  const Node* n = c->Fn;
+  const CompiledDef* d = n->Compiled;
+  if (!d || d->Epoch != LoweringEpoch || !IsReadOnly(d->Root) || PeekCount >= PeekNest) return false;
+  for (int i = 0; i < PeekCount; i++)
+    if (Peeking[i] == n) return false;
+  Peeking[PeekCount++] = n;
+  bool done = Peek(d->Root, x, out);
+  PeekCount--;
+  return done;
+}
+}  // namespace
+
+// The primitives, and the forms, calls and selectors from the right: one
+// frame a level, the recursion of borrowed evaluation.
+bool PeekNode(CNode* c, const Val& x, Val& out) {
+  if (x.Tag == BOTTOM) return false;
+  if (c->K == KPrim) {
+    if (c->Bits & UnboundBit) BindCall(c);
+    if (c->Peek < FirstPairPeek) return PeekOne(c->Peek, c->Param, x, out) && out.Tag != BOTTOM;
+    return IsPair(x, AnyTag, AnyTag) && PeekPair(c->Peek, c->Param, x.List->Val, x.List->Next->Val, out);
+  }
   StackProbe();
   switch (c->K) {
+    case KUser: return PeekCall(c, x, out);
     case KSelect: {
       const Val* e = Selected(c, x);
-      if (!e) return false;
+      if (!e || e->Tag == BOTTOM) return false;
       out = *e;
       return true;
     }
     case KBinary: {
       if (BoundedLength(c, x, out)) return true;
-      Val a, b;
+      ValRoom ra, rb;
+      Val &a = ra.V, &b = rb.V;
       if (!Peek(&c->Kids[0], x, a) || !Peek(&c->Kids[1], x, b)) return false;
       if (c->Bits & UnboundBit) BindOp(c);
       return PeekPair(c->Peek, c->Param, a, b, out);
     }
     case KCompose: {
+      if (c->Bits & StackBit) return PeekStacked(c, x, out);
       Val in = x;
       for (int64_t i = 0; i < c->Index; i++) {
         if (!Peek(&c->Kids[i], in, out)) return false;
         in = out;
       }
-      return true;
+      return c->Index > 0;
     }
     case KIf: {
       Val t;
@@ -199,13 +261,4 @@ __attribute__((noinline)) bool PeekForm(CNode* c, const Val& x, Val& out) {
     }
     default: return false;
   }
-}
-}  // namespace
-
-bool PeekNode(CNode* c, const Val& x, Val& out) {
-  if (x.Tag == BOTTOM) return false;
-  if (c->K != KPrim) return PeekForm(c, x, out) && out.Tag != BOTTOM;
-  if (c->Bits & UnboundBit) BindCall(c);
-  if (c->Peek < FirstPairPeek) return PeekOne(c->Peek, c->Param, x, out) && out.Tag != BOTTOM;
-  return IsPair(x, AnyTag, AnyTag) && PeekPair(c->Peek, c->Param, x.List->Val, x.List->Next->Val, out);
 }

@@ -88,7 +88,8 @@ KEL_INLINE bool Peek(CNode* c, const Val& x, Val& out) {
     case SSelect:
     case SPath: return PeekDirect(c, x, out);
     case SBinary: {
-      Val a, b;
+      ValRoom ra, rb;
+      Val &a = ra.V, &b = rb.V;
       if (!PeekDirect(&c->Kids[0], x, a) || !PeekDirect(&c->Kids[1], x, b)) return false;
       if (c->Bits & UnboundBit) BindOp(c);
       return PeekPair(c->Peek, c->Param, a, b, out);

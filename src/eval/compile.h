@@ -7,7 +7,10 @@
 // expression, so output is the walker's.
 //
 // The rules every node follows: read-only nodes compute on a borrowed
-// argument and never copy it (eval/borrow.cpp); [a,b] | op with op a pair
+// argument and never copy it (eval/borrow.cpp), and so does a call of a
+// user function whose definition is read-only, and a composition reading a
+// construction of read-only elements, made up on the stack; a block is
+// marked again when a definition it calls is loaded while it runs; [a,b] | op with op a pair
 // primitive is one binary node whatever a and b are, building the pair only
 // when op must report; a construction on a list held once with as many
 // elements reuses its cells, and FILTER takes its cells through storage's

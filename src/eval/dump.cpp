@@ -22,6 +22,7 @@ void DumpNode(const CNode* c, int level, std::string& out) {
   if ((c->K == KUser || c->K == KPrim || c->K == KBinary) && c->Fn) out += " " + StrText(c->Fn->Name);
   if (c->K == KSelect) out += " " + std::to_string(c->Index) + (c->Bits & FromRightBit ? "r" : "");
   if (IsReadOnly(c)) out += " ro";
+  if (c->K == KConstruct && (c->Bits & StackBit)) out += " stack";
   out += ShapeNames[c->Shape];
   out += "\n";
   bool kids = c->K != KWalk && c->K != KPath && c->K != KUser && c->K != KPrim && c->K != KConst && c->K != KSelect;

@@ -9,8 +9,11 @@
 // answers yet stays a KPath: the walker binds it (making its nodes), and the
 // definition is compiled again at its next application.
 //
-// Read-only nodes: constants, selectors, the read-only primitives, and
-// compositions, binary nodes and IFs made only of such nodes. Borrowed
+// Read-only nodes: constants, selectors, the read-only primitives, calls
+// of user functions whose definitions are read-only (compiled first for
+// this; a recursion is never read-only), and compositions, binary nodes
+// and IFs made only of such nodes; a composition may hold one construction
+// of read-only elements before its last step. Borrowed
 // evaluation (eval/borrow.cpp) computes them without taking the argument.
 #include <cassert>
 #include <cstdlib>
@@ -158,6 +161,26 @@ void MarkReadOnlyKids(CNode* c) {
   c->Bits |= ReadOnlyBit;
 }
 
+// A composition, read-only when all its steps are, but for one
+// construction of read-only elements short of the last step: borrowed
+// evaluation makes that one up on the stack, and what follows reads it.
+void MarkReadOnlyCompose(CNode* c) {
+  CNode* stacked = nullptr;
+  for (int64_t i = 0; i < c->Index; i++) {
+    CNode* k = &c->Kids[i];
+    if (IsReadOnly(k)) continue;
+    bool stackable = k->K == KConstruct && i + 1 < c->Index && k->Index <= StackCells && !stacked;
+    for (int64_t j = 0; stackable && j < k->Index; j++) stackable = IsReadOnly(&k->Kids[j]);
+    if (!stackable) return;
+    stacked = k;
+  }
+  if (stacked) {
+    stacked->Bits |= StackBit;
+    c->Bits |= StackBit;
+  }
+  c->Bits |= ReadOnlyBit;
+}
+
 // [a,b] | op at e, one step of a composition at depth.
 void BuildBinary(Builder& b, ListCell* e, uint16_t depth, CNode* c) {
   Val& op = e->Next->Val;
@@ -212,7 +235,7 @@ void BuildCompose(Builder& b, ListCell* funs, CNode* c) {
       Build(b, &e->Val, depth, k);
     }
   }
-  if (n) MarkReadOnlyKids(c);
+  if (n) MarkReadOnlyCompose(c);
 }
 
 void BuildForm(Builder& b, Node* h, Val* f, CNode* c) {
@@ -260,7 +283,36 @@ void Build(Builder& b, Val* f, uint16_t depth, CNode* c) {
   else c->K = KWalk;
   c->Shape = ShapeOf(c);
 }
+bool HasKids(const CNode* c) { return HasKids(c->K) && c->K != KPath && c->K != KUser && c->K != KPrim; }
+
+void RemarkNode(CNode* c) {
+  StackProbe();
+  if (HasKids(c))
+    for (int64_t i = 0; i < Count(c); i++) RemarkNode(&c->Kids[i]);
+  switch (c->K) {
+    case KUser:
+      if (!IsReadOnly(c) && ReadOnlyDef(c->Fn)) c->Bits |= ReadOnlyBit;
+      break;
+    case KConstruct: c->Bits &= uint8_t(~StackBit); break;
+    case KCompose:
+      c->Bits &= uint8_t(~(ReadOnlyBit | StackBit));
+      if (c->Index) MarkReadOnlyCompose(c);
+      break;
+    case KBinary:
+      c->Bits &= uint8_t(~ReadOnlyBit);
+      if (IsReadOnlyPeek(c->Peek)) MarkReadOnlyKids(c);
+      break;
+    case KIf:
+      c->Bits &= uint8_t(~ReadOnlyBit);
+      MarkReadOnlyKids(c);
+      break;
+    default: return;
+  }
+  c->Shape = ShapeOf(c);
+}
 }  // namespace
+
+void Remark(CompiledDef* d) { RemarkNode(d->Root); }
 
 void SetNamed(CNode* c, Node* n) {
   c->K = KWalk;
@@ -270,6 +322,8 @@ void SetNamed(CNode* c, Node* n) {
   if (n->Def.Tag != CODE) {
     c->K = KUser;
     c->Fn = n;
+    if (ReadOnlyDef(n)) c->Bits |= ReadOnlyBit;
+    c->Shape = ShapeOf(c);
     return;
   }
   PrimHandler prim = HandlerOf(n->Def.Code).Prim;

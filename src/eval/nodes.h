@@ -16,12 +16,12 @@
 #define KEL_NODE_KINDS(X)                                                        \
   X(Walk)      /* anything else: the walker applies Src                      */ \
   X(Path)      /* a path no node answers yet: the walker binds it; Owner     */ \
-  X(User)      /* a user function: Fn                                        */ \
+  X(User)      /* a user function: Fn; read-only when its definition is      */ \
   X(Prim)      /* a primitive: Fn, Prim, Param, Peek                         */ \
   X(Const)     /* #object: the object is Src's parameter                     */ \
   X(Select)    /* selectl, selectr: Index, FromRight                         */ \
   X(Compose)   /* steps Kids[0..Count-1], left to right                      */ \
-  X(Construct) /* [Kids...]: Count elements                                  */ \
+  X(Construct) /* [Kids...]: Count elements; StackBit: see below              */ \
   X(Binary)    /* [Kids[0],Kids[1]] | op: Fn the op, Param, Peek; no pair    */ \
                /* is built unless op must report (apndl: one cell is built); */ \
                /* Src is the construction                                    */ \
@@ -68,8 +68,19 @@ constexpr uint8_t FromRightBit = 2;  // KSelect: counted from the right
 constexpr uint8_t UnboundBit = 4;   // KUser, KPrim, KBinary's op: Src (the op's
                                     // for KBinary) is a path bound in place
                                     // when first applied, as the walker does
+constexpr uint8_t StackBit = 8;     // KConstruct: made up on the stack when the
+                                    // read-only composition holding it is
+                                    // evaluated borrowed; KCompose: holds one
+constexpr int64_t StackCells = 8;   // the most elements such a construction has
 
 struct CompiledDef;
+
+// Room for a value that is written before it is read: a Val without the
+// zeroing of its constructor, for the paths run once an element or a step.
+union ValRoom {
+  Val V;
+  ValRoom() {}
+};
 
 struct CNode {
   Kind K;
@@ -101,6 +112,9 @@ struct CompiledDef {
   uint32_t Epoch;      // LoweringEpoch when made; 0 once a path inside is bound
 };
 
+// The block whose nodes are running innermost (a definition's, or show's).
+extern CompiledDef* RunningBlock;
+
 // Raised whenever a built-in's definition is replaced (ed of /sys/tl), since
 // lowering resolved calls of built-ins to their handlers: a block made
 // under another epoch is made again at its next application.
@@ -121,6 +135,11 @@ CompiledDef* Compile(Val* f);
 void FreeChain(CompiledDef* d);
 // Makes c the call of the named function n.
 void SetNamed(CNode* c, Node* n);
+// The read-only marks and shapes of the block's nodes made again from
+// their kids, as lowering makes them: a call of a definition that was still
+// to be loaded may be read-only now. Nothing else changes, so the block may
+// be running.
+void Remark(CompiledDef* d);
 // c's shape as an operand, from its kind and bits.
 OperandShape ShapeOf(const CNode* c);
 // The primitive's read-only form, PNone when it has none.
@@ -130,6 +149,9 @@ PeekOp PeekOf(PrimHandler prim);
 // The dispatch loop (eval/run.cpp).
 void Run(CNode* c, Val& x);
 void RunStep(CNode* k, Val& x);
+// Whether a call of the user function n is read-only: its definition,
+// compiled now if need be, is. A recursion is not.
+bool ReadOnlyDef(Node* n);
 // The value of k applied to x, which is left alone: k run on a copy of x
 // held in tmp (a composition's steps without a frame of Run's).
 Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp);
@@ -148,6 +170,13 @@ inline void TakeBorrowed(Val& x, const Val& v) {
   CopyObject(t, v);
   RepTag(x, BOTTOM);
   x = t;
+}
+
+// A cell taken without a report: null when none can be had, and the
+// caller then goes the way that reports.
+inline ListCell* TakeCellQuietly() {
+  if (PoolFreeCells(ListPoolState()) == 0 && !AllocListPage()) return nullptr;
+  return TakeCell();
 }
 
 // Kept out of line: inlined into Run they would grow its frame, and a

@@ -85,11 +85,7 @@ struct PipeSink {
   ListCell* List = nullptr;
   ListCell** Tail = &List;
 
-  // A cell taken without a report: false when none can be had.
-  static ListCell* Cell() {
-    if (PoolFreeCells(ListPoolState()) == 0 && !AllocListPage()) return nullptr;
-    return TakeCell();
-  }
+  static ListCell* Cell() { return TakeCellQuietly(); }
 
   bool Put(const Val& v, const PipeSource& src) {
     if (Vals) {
@@ -127,7 +123,8 @@ bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, PipeSink& sin
   // pair's two halves as they stand.
   bool halves = src.Kind != FromList && first != end && first->K == KEach && IsPairPrim(first->Kids);
   for (int32_t i = 0; i < n; i++) {
-    Val v;
+    ValRoom room;
+    Val& v = room.V;
     CNode* k = first;
     if (src.Kind == FromList) {
       v = src.Rest->Val;
@@ -149,7 +146,8 @@ bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, PipeSink& sin
     }
     bool keep = true;
     for (; k != end && keep; k++) {
-      Val r;
+      ValRoom rr;
+      Val& r = rr.V;
       if (!Peek(k->Kids, v, r)) return false;
       if (k->K == KFilter) {
         if (r.Tag != BOOLEAN) return false;
@@ -212,11 +210,13 @@ bool Piped(CNode* c, const Val& x, Val& out, bool& owned) {
     out.List = sink.List;
     return true;
   }
-  Val small[64];
-  sink.Vals = n <= 64 ? small : static_cast<Val*>(std::malloc(sizeof(Val) * size_t(n)));
+  // Room for the values, left unset: each is written before it is read.
+  alignas(Val) unsigned char small[64 * sizeof(Val)];
+  void* room = n <= 64 ? small : std::malloc(sizeof(Val) * size_t(n));
+  sink.Vals = static_cast<Val*>(room);
   if (!sink.Vals) return false;
   bool done = Through(first, last, src, n, sink) && Fold(last, sink.Vals, sink.Count, out);
-  if (sink.Vals != small) std::free(sink.Vals);
+  if (room != small) std::free(room);
   return done;
 }
 }  // namespace

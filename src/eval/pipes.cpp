@@ -20,8 +20,9 @@ inline void Release(Val& v) {
 // The op of a binary node applied to the pair <a,b> as the walker builds
 // it: it reports what borrowed evaluation would not compute.
 __attribute__((noinline)) void OpOnPair(CNode* c, Val& x, const Val& a, const Val& b) {
+  // Once cells have run out no pair is built (the walker's would fail).
   ListCell* pair = nullptr;
-  NewCells(&pair, 2);
+  if (!ErrorFlag) NewCells(&pair, 2);
   if (!ErrorFlag) {
     CopyObject(pair->Val, a);
     CopyObject(pair->Next->Val, b);
@@ -75,7 +76,8 @@ __attribute__((noinline)) int TestOnCopy(CNode* c, const Val& x, Node* form) {
 }  // namespace
 
 int Test(CNode* c, const Val& x, Node* form) {
-  Val r;
+  ValRoom room;
+  Val& r = room.V;
   if (!ErrorFlag && Peek(&c->Kids[0], x, r) && r.Tag == BOOLEAN) return IsTrue(r);
   return TestOnCopy(c, x, form);
 }
@@ -85,7 +87,9 @@ bool RunBinary(CNode* c, Val& x) {
   CNode* kb = &c->Kids[1];
   // Each operand borrowed where it can be, else computed on a copy of x, in
   // the walker's order, so that names are bound as the walker binds them.
-  Val a, b, ta, tb;
+  ValRoom ra, rb;
+  Val &a = ra.V, &b = rb.V;
+  Val ta, tb;
   const Val* pa = Peek(ka, x, a) ? &a : ComputeOnCopy(ka, x, ta);
   const Val* pb = &x;  // what the walker's second element holds if it stops here
   if (!ErrorFlag) {
@@ -102,7 +106,8 @@ bool RunBinary(CNode* c, Val& x) {
       return true;
     }
   }
-  Val r;
+  ValRoom rr;
+  Val& r = rr.V;
   if (!ErrorFlag && c->Peek == PApndl && pb->Tag == LIST) {
     Apndl(c, x, *pa, *pb, ta, tb);
     return true;
@@ -158,12 +163,16 @@ void PartialConstruct(Val& x, Val* vals, const bool* same, int64_t done, int64_t
 // x's own cells. An element that picks its own slot leaves it untouched.
 void ConstructInPlace(CNode* c, Val& x) {
   int64_t n = Count(c);
-  Val vals[InPlaceLimit];
+  ValRoom room[InPlaceLimit];
+  Val* vals = &room[0].V;
+  static_assert(sizeof(ValRoom) == sizeof(Val), "the room is an array of values");
   bool same[InPlaceLimit];
   const ListCell* e = x.List;
   for (int64_t i = 0; i < n; i++, e = e->Next) {
     CNode* k = &c->Kids[i];
-    Val r;
+    ValRoom rr;
+    Val& r = rr.V;
+    vals[i].Tag = BOTTOM;
     same[i] = k->Shape == SSelect && k->Index == i + 1 && e->Val.Tag != BOTTOM;
     if (same[i]) continue;
     if (Peek(k, x, r)) {
@@ -201,7 +210,8 @@ void RunConstruct(CNode* c, Val& x) {
   for (int64_t i = 0; i < n; i++, e = e->Next) {
     CNode* k = &c->Kids[i];
     bool last = i == n - 1;
-    Val r;
+    ValRoom rr;
+    Val& r = rr.V;
     if (last && k->K == KPrim && k->Peek == PId) {
       // The last element takes the argument itself, so that a value held
       // once stays held once.
@@ -214,10 +224,10 @@ void RunConstruct(CNode* c, Val& x) {
       if (last) {
         e->Val = x;
         x.Tag = BOTTOM;
+        Run(k, e->Val);
       } else {
-        CopyObject(e->Val, x);
+        ComputeOnCopy(k, x, e->Val);
       }
-      Run(k, e->Val);
       if (ErrorFlag) {
         // As the walker leaves it: the elements not reached hold x.
         for (ListCell* rest = e->Next; rest; rest = rest->Next) CopyObject(rest->Val, x);

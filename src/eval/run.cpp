@@ -15,6 +15,7 @@
 #include "tree/forms.h"
 
 bool WalkerOnly = false;
+CompiledDef* RunningBlock = nullptr;
 
 namespace {
 void DropCompiled(Node* n) {
@@ -23,11 +24,20 @@ void DropCompiled(Node* n) {
   n->Compiled = nullptr;
 }
 
+// The definitions being lowered, innermost last: a call of one of them is
+// a recursion, whose callee's block is not made yet.
+constexpr int LoweringNest = 8;
+Node* Lowering[LoweringNest];
+int LoweringCount = 0;
+
 // n's compiled definition made, or made again when a path in it has been
 // bound; null when it cannot be allocated.
 __attribute__((noinline)) CompiledDef* CompileAgain(Node* n) {
   CompiledDef* old = n->Compiled;
+  bool listed = LoweringCount < LoweringNest;
+  if (listed) Lowering[LoweringCount++] = n;
   CompiledDef* d = Compile(&n->Def);
+  if (listed) LoweringCount--;
   if (!d) {
     if (old) old->Epoch = LoweringEpoch;  // keep the old one rather than retry
     return old;
@@ -41,7 +51,10 @@ inline void RunDef(Node* n, Val& x) {
   CompiledDef* d = n->Compiled;
   if (!d || d->Epoch != LoweringEpoch) d = CompileAgain(n);
   if (!d) return Apply(x, n->Def);
+  CompiledDef* outer = RunningBlock;
+  RunningBlock = d;
   Run(d->Root, x);
+  RunningBlock = outer;
 }
 
 // A user function's application; true when the walker made it (a
@@ -51,7 +64,11 @@ inline bool CallUser(CNode* c, Val& x) {
   Node* n = c->Fn;
   CurrentFn = n;
   if (n->Def.Tag == BOTTOM) {
+    // Loaded (and compiled) by the walker: the calls of it in the running
+    // block may be read-only from now on.
+    CompiledDef* block = RunningBlock;
     Walk(c, x);
+    if (n->Def.Tag != BOTTOM && block && !IsReadOnly(c)) Remark(block);
     return true;
   }
   int16_t base = ApplyDepth;
@@ -97,7 +114,8 @@ __attribute__((noinline)) bool Rebind(CNode* c) {
 // A read-only node's value in place of x, when borrowed evaluation has it;
 // apart, so that Run's frame stays small on a deep recursion.
 __attribute__((noinline)) bool PeekInPlace(CNode* c, Val& x) {
-  Val r;
+  ValRoom room;
+  Val& r = room.V;
   if (ErrorFlag || !Peek(c, x, r)) return false;
   TakeBorrowed(x, r);
   return true;
@@ -160,13 +178,77 @@ __attribute__((always_inline)) inline void Step(CNode* k, Val& x) {
 
 void RunStep(CNode* k, Val& x) { Step(k, x); }
 
-Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp) {
+bool ReadOnlyDef(Node* n) {
+  if (n->Def.Tag == BOTTOM) return false;  // still to be loaded
+  CompiledDef* d = n->Compiled;
+  if (!d || d->Epoch != LoweringEpoch) {
+    // Made now, unless it is being made (a recursion) or the nesting is
+    // deep: then the call runs in full.
+    if (LoweringCount >= LoweringNest) return false;
+    for (int i = 0; i < LoweringCount; i++)
+      if (Lowering[i] == n) return false;
+    d = CompileAgain(n);
+  }
+  return d && d->Epoch == LoweringEpoch && IsReadOnly(d->Root);
+}
+
+namespace {
+// A read-only node's value on x, which is left alone, copied into out;
+// false, with nothing done, where borrowed evaluation has none.
+bool PeekCopy(CNode* c, const Val& x, Val& out) {
+  ValRoom room;
+  if (ErrorFlag || !Peek(c, x, room.V)) return false;
+  CopyObject(out, room.V);
+  return true;
+}
+
+// A construction of read-only elements made from x, which is left alone,
+// into out; false, with nothing made, where an element cannot be had so or
+// no cell without a report.
+bool ConstructBorrowed(CNode* c, const Val& x, Val& out) {
+  int64_t n = c->Index;
+  for (int64_t i = 0; i < n; i++)
+    if (!IsReadOnly(&c->Kids[i])) return false;
+  ListCell* list = nullptr;
+  ListCell** at = &list;
+  for (int64_t i = 0; i < n; i++) {
+    ValRoom room;
+    ListCell* e = ErrorFlag || !Peek(&c->Kids[i], x, room.V) ? nullptr : TakeCellQuietly();
+    if (!e) {
+      DelLPtr(list);
+      return false;
+    }
+    CopyObject(e->Val, room.V);
+    *at = e;
+    at = &e->Next;
+  }
+  out.Tag = LIST;
+  out.List = list;
+  return true;
+}
+
+// The start of composition k on a copy of x in tmp: the index of the first
+// step still to run. A leading read-only step computes on x itself, only
+// its value copied; a leading construction of read-only elements likewise
+// makes its list from x itself; else tmp is a copy of x. Apart, so that the
+// frame that runs the steps stays small.
+__attribute__((noinline)) int64_t StartOnCopy(CNode* k, const Val& x, Val& tmp) {
+  CNode* first = &k->Kids[0];
+  if (first->Shape != SRun && PeekCopy(first, x, tmp)) return 1;
+  if (first->K == KConstruct && ConstructBorrowed(first, x, tmp)) return 1;
   CopyObject(tmp, x);
+  return 0;
+}
+}  // namespace
+
+Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp) {
   if (k->K != KCompose || k->Index == 0) {
+    CopyObject(tmp, x);
     Run(k, tmp);
     return &tmp;
   }
-  for (int64_t i = 0; i < k->Index && tmp.Tag != BOTTOM; i++) Step(&k->Kids[i], tmp);
+  int64_t i = StartOnCopy(k, x, tmp);
+  for (; i < k->Index && tmp.Tag != BOTTOM; i++) Step(&k->Kids[i], tmp);
   if (tmp.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, tmp);
   return &tmp;
 }
@@ -256,6 +338,9 @@ void ApplyExpr(Val& x, Val& f) {
   if (EngineOff() || f.Tag != LIST) return Apply(x, f);
   CompiledDef* d = Compile(&f);
   if (!d) return Apply(x, f);
+  CompiledDef* outer = RunningBlock;
+  RunningBlock = d;
   Run(d->Root, x);
+  RunningBlock = outer;
   FreeChain(d);
 }

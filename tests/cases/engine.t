@@ -722,3 +722,99 @@ kel> kel> /math/logic/null: no source definition
 EXIT>  ? : $T/u/f
 ?
 kel> 
+
+=== a read-only definition called from a test and an operand computes on the argument; where it fails, its own lines and report
+--- file u/big
+DEF big AS [id,#2] | > ;
+--- file u/inc
+DEF inc AS [id,#1] | + ;
+--- file u/f
+DEF f AS IF big THEN inc ELSE [inc, id] | * END;
+--- file u/%IMPORT
+FROM /sys IMPORT id;
+FROM /math/arith IMPORT +, *;
+FROM /math/logic IMPORT >;
+--- cwd u
+--- stdin
+show 3 : f ;
+show 1 : f ;
+show <1> : f ;
+show 3 : f ;
+show 1 : f ;
+--- stdout
+kel> 4
+kel> 2
+kel> 
+/math/logic/>: not an atomic pair
+<<1>,2>
+ | | | |EXIT>  ? : /math/logic/>
+ | | |EXIT>  ? : [..,..]|/math/logic/>
+ | |EXIT>  ? : $T/u/big
+ |EXIT>  ? : IF $T/u/big THEN $T/u/inc ELSE ..|.. END
+EXIT>  ? : $T/u/f
+?
+kel> 4
+kel> 2
+kel> 
+
+=== a construction read by the steps after it: a value that is that list or its rest is built; a report shows the list
+--- file u/g
+DEF g AS [[id,id] | tl, [id,#2] | tl | 1, [length, #3, id] | 3 | tl];
+--- file u/h
+DEF h AS [id, #3, id] | + ;
+--- file u/%IMPORT
+FROM /sys IMPORT id, tl, length;
+FROM /math/arith IMPORT +;
+--- cwd u
+--- stdin
+show <1,2> : g ;
+show <3> : g ;
+show <1,2> : g ;
+show 4 : h ;
+show 4 : h ;
+--- stdout
+kel> <<<1,2>>,2,<2>>
+kel> <<<3>>,2,<>>
+kel> <<<1,2>>,2,<2>>
+kel> 
+/math/arith/+: not a numeric pair
+<4,3,4>
+ | |EXIT>  ? : /math/arith/+
+ |EXIT>  ? : [..,..,..]|/math/arith/+
+EXIT>  ? : $T/u/h
+?
+kel> 
+/math/arith/+: not a numeric pair
+<4,3,4>
+ | |EXIT>  ? : /math/arith/+
+ |EXIT>  ? : [..,..,..]|/math/arith/+
+EXIT>  ? : $T/u/h
+?
+kel> 
+
+=== a loop in a function applied once calls a definition loaded during it: read-only from then on, and its failure reports as the walker does
+--- file u/loop
+DEF loop AS [id,#0] | WHILE [1,#0] | > DO [[1,#1] | -, [2, 1 | h] | +] END | 2;
+--- file u/h
+DEF h AS IF [id,#2] | = THEN #x ELSE [id,#3] | * END;
+--- file u/%IMPORT
+FROM /sys IMPORT id;
+FROM /math/arith IMPORT +, -, *;
+FROM /math/logic IMPORT >, =;
+--- cwd u
+--- stdin
+show 4 : loop ;
+show 1 : loop ;
+--- stdout
+kel> 
+/math/arith/+: not a numeric pair
+<21,x>
+ | | | | |EXIT>  ? : /math/arith/+
+ | | | |EXIT>  ? : [..,..]|/math/arith/+
+ | | |EXIT>  ? : [..|..,..|..]
+ | |EXIT>  ? : WHILE ..|.. DO [..,..] END
+ |EXIT>  ? : [..,..]|WHILE .. DO .. END|2
+EXIT>  ? : $T/u/loop
+?
+kel> 3
+kel> 

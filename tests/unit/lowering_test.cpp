@@ -39,13 +39,21 @@ const Case Cases[] = {
      "Compose\n  Binary -\n    Compose ro peek\n      Prim tl ro peek\n      Prim length ro peek\n"
      "    Compose\n      Prim iota\n      Prim length ro peek\n"},
     {"/sys/id | [/sys/id] | 1 | [/sys/id, #1] | /math/arith/+",
-     "Compose\n  Prim id ro arg\n  Construct\n    Prim id ro arg\n  Select 1 ro select\n"
+     "Compose ro peek\n  Prim id ro arg\n  Construct stack\n    Prim id ro arg\n  Select 1 ro select\n"
      "  Binary + ro binary\n    Prim id ro arg\n    Const ro const\n"},
     // Not a pair primitive, or not a pair: the steps as written.
     {"[/sys/id,#2] | /sys/distl",
      "Compose\n  Construct\n    Prim id ro arg\n    Const ro const\n  Prim distl\n"},
     {"[#1,#2,#3] | /math/arith/+",
-     "Compose\n  Construct\n    Const ro const\n    Const ro const\n    Const ro const\n  Prim + ro peek\n"},
+     "Compose ro peek\n  Construct stack\n    Const ro const\n    Const ro const\n    Const ro const\n  Prim + ro peek\n"},
+    // One construction of read-only elements before the last step is made
+    // up on the stack; one at the end, a second one, or one with a part
+    // that is not read-only, is built.
+    {"[/sys/id,/sys/id] | /sys/tl | [/sys/id] | /sys/length",
+     "Compose\n  Construct\n    Prim id ro arg\n    Prim id ro arg\n  Prim tl ro peek\n"
+     "  Construct\n    Prim id ro arg\n  Prim length ro peek\n"},
+    {"/sys/tl | [/sys/id,/sys/iota]", "Compose\n  Prim tl ro peek\n  Construct\n    Prim id ro arg\n    Prim iota\n"},
+    {"[/sys/id,/sys/iota] | /sys/length", "Compose\n  Construct\n    Prim id ro arg\n    Prim iota\n  Prim length ro peek\n"},
     // Forms: read-only tests, selectors from either end.
     {"IF /math/logic/pair THEN 2r ELSE #0 END",
      "If ro peek\n  Prim pair ro peek\n  Select 2r ro peek\n  Const ro const\n"},
