@@ -456,7 +456,7 @@ KEL_INLINE bool CallUser(const CNode* c, Val& x) {
   }
   int16_t base = ApplyDepth;
   ApplyDepth = int16_t(base + c->Depth + 1);
-  RunDef(n, x);
+  RunUserDef(RunDef, n, x);
   ApplyDepth = base;
   return false;
 }
