@@ -14,9 +14,8 @@ set_property(SOURCE src/interp/cmdline.cpp APPEND PROPERTY COMPILE_DEFINITIONS
 target_include_directories(kelshared PUBLIC src)
 target_compile_options(kelshared PUBLIC -O2)
 
-# The pools grow with the module's memory. Under node deep recursion needs
-# a large stack in linear memory too; in the page the browser's own stack
-# ends recursion long before a small one is used up.
+# The pools grow with the module's memory. Deep recursion needs a large
+# stack in linear memory too.
 set(KEL_WEB_LINK -O2 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
 
 add_executable(kelnode src/web/main.cpp src/web/stack.cpp src/web/exec.cpp
@@ -33,9 +32,12 @@ target_link_options(kelnode PRIVATE ${KEL_WEB_LINK} -sTOTAL_STACK=256MB -sINITIA
 set_property(TARGET kelnode APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node-stack.js
              ${CMAKE_SOURCE_DIR}/web/node-env.js ${CMAKE_SOURCE_DIR}/web/node-lib.js)
 
-# The page: the interpreter runs in a worker and waits for its input and its
-# editor without blocking it (asyncify); the evaluator never waits, and is
-# left as it is (web/no-suspend.json), for speed. The example library is
+# The page: the interpreter runs in a worker, which enters it on an engine
+# stack that can be suspended (the browser's promise integration, wrapped by
+# web/site/worker.js): so it waits for its input and its editor without
+# blocking the worker, and recursion goes deeper than one engine stack holds
+# on a chain of them (src/web/stack.cpp). Its frames in linear memory take
+# one stack, sized for 100,000 levels and more. The example library is
 # packed into kelweb.data and copied into the browser's files on the first
 # visit.
 set(KEL_PAGE_FILES index.html style.css app.js worker.js highlight.js)
@@ -45,17 +47,14 @@ target_include_directories(kelpage PRIVATE src)
 target_compile_definitions(kelpage PRIVATE KEL_WEB_PAGE=1)
 set_target_properties(kelpage PROPERTIES OUTPUT_NAME kelweb SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
-target_link_options(kelpage PRIVATE ${KEL_WEB_LINK} -sTOTAL_STACK=16MB -sINITIAL_MEMORY=32MB
+target_link_options(kelpage PRIVATE ${KEL_WEB_LINK} -sTOTAL_STACK=64MB -sINITIAL_MEMORY=96MB
                     -sENVIRONMENT=worker -sMODULARIZE=1
-                    -sEXPORT_NAME=createKel -sASYNCIFY=1 -lidbfs.js -sFORCE_FILESYSTEM=1
-                    "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read','env.kel_edit']"
-                    -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/web/no-suspend.json
-                    -sEXPORTED_FUNCTIONS=_main,_fflush,_malloc,_free,_kel_complete -sEXPORTED_RUNTIME_METHODS=FS,callMain,addRunDependency,removeRunDependency,stringToUTF8,lengthBytesUTF8,UTF8ToString
+                    -sEXPORT_NAME=createKel -lidbfs.js -sFORCE_FILESYSTEM=1
+                    -sEXPORTED_FUNCTIONS=_kel_main,_fflush,_malloc,_free,_kel_complete -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency,stringToUTF8,lengthBytesUTF8,UTF8ToString
                     -sINVOKE_RUN=0
                     "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/page-lib.js"
                     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/library@/examples")
-set_property(TARGET kelpage APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page-lib.js
-             ${CMAKE_SOURCE_DIR}/web/no-suspend.json)
+set_property(TARGET kelpage APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page-lib.js)
 foreach(file ${KEL_PAGE_FILES})
   configure_file(web/site/${file} ${CMAKE_BINARY_DIR}/site/${file} COPYONLY)
 endforeach()

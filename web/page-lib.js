@@ -1,9 +1,23 @@
-// The page build's links to its worker (web/site/worker.js): standard input
-// is read without blocking the worker, by suspending the interpreter until
-// the console sends a line; the editor suspends it likewise until the file
-// is saved or closed; the Stop flag is looked at when the probe asks.
+// The page build's links to its worker (web/site/worker.js). The worker
+// enters the interpreter on an engine stack that can be suspended: waiting
+// for a line of standard input, for the editor's return, or for a deeper
+// stack segment, the import gives back a promise and the interpreter goes
+// on once it settles; an answer at hand is given back at once. The Stop
+// flag is looked at when the probe asks.
 mergeInto(LibraryManager.library, {
-  fd_read__deps: ['$SYSCALLS', '$FS', '$Asyncify'],
+  $kelWait: function (start) {
+    var now = true, result;
+    var resume = null;
+    start(function (value) {
+      if (now) result = value;
+      else resume(value);
+    });
+    now = false;
+    if (result !== undefined) return result;
+    return new Promise(function (resolve) { resume = resolve; });
+  },
+
+  fd_read__deps: ['$SYSCALLS', '$FS', '$kelWait'],
   fd_read__sig: 'iiiii',
   fd_read: function (fd, iov, iovcnt, pnum) {
     if (fd !== 0) {
@@ -18,7 +32,7 @@ mergeInto(LibraryManager.library, {
     }
     var room = 0;
     for (var i = 0; i < iovcnt; i++) room += HEAP32[(iov + i * 8 + 4) >> 2];
-    return Asyncify.handleSleep(function (wakeUp) {
+    return kelWait(function (wakeUp) {
       Module['readInput'](room, function (bytes) {
         var done = 0;
         for (var i = 0; i < iovcnt && done < bytes.length; i++) {
@@ -34,13 +48,18 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  kel_edit__deps: ['$Asyncify'],
+  kel_edit__deps: ['$kelWait'],
   kel_edit__sig: 'ii',
   kel_edit: function (path) {
     var file = UTF8ToString(path);
-    return Asyncify.handleSleep(function (wakeUp) {
+    return kelWait(function (wakeUp) {
       Module['edit'](file, function () { wakeUp(0); });
     });
+  },
+
+  kel_segment__sig: 'vii',
+  kel_segment: function (node, x) {
+    return Promise.resolve().then(function () { return Module['applySegment'](node, x); });
   },
 
   kel_poll_interrupt__sig: 'i',

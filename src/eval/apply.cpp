@@ -92,7 +92,7 @@ void ApplyNamed(Val& x, Val& f) {
     else Fail(x, f, "form used as a function");
   } else {
     if (n->Def.Tag == BOTTOM) LoadDef(f);
-    if (n->Def.Tag != BOTTOM) ApplyDef(n, x);
+    if (n->Def.Tag != BOTTOM) RunUserDef(ApplyDef, n, x);
     // A file that could not be read for lack of cells says nothing about
     // its definition.
     else if (!CellsRanOut()) Fail(x, f, "no source definition");

@@ -73,7 +73,7 @@ inline bool CallUser(CNode* c, Val& x) {
   }
   int16_t base = ApplyDepth;
   ApplyDepth = int16_t(base + c->Depth + 1);
-  RunDef(n, x);
+  RunUserDef(RunDef, n, x);
   ApplyDepth = base;
   return false;
 }

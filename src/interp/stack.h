@@ -5,6 +5,9 @@
 #pragma once
 #include <cstddef>
 
+struct Node;
+struct Val;
+
 // Records the bounds of the current thread's stack; called once on the
 // thread that runs the interpreter.
 void InitStackLimit();
@@ -30,6 +33,30 @@ inline void StackProbe() {
   if (static_cast<char*>(__builtin_frame_address(0)) < StackLimit) StackOverflow();
 #ifdef __EMSCRIPTEN__
   if (--PollCountdown < 0) PollInterrupt();
+#endif
+}
+
+#ifdef __EMSCRIPTEN__
+// In the page the browser's own call stack holds only a few hundred
+// applications, so deep recursion runs on a chain of stack segments: an
+// application that would open on a nearly used segment runs on a fresh one
+// (src/web/stack.cpp). SegmentRoom is how many more may open on this one.
+extern int SegmentRoom;
+// Applies n's loaded definition to x, as ApplyDef does, on a fresh segment.
+void ApplyOnNewSegment(Node* n, Val& x);
+#endif
+
+// Applies user function n's loaded definition to x by `run` (the caller's
+// own way, equivalent to ApplyDef); every engine calls a user function
+// through here.
+inline void RunUserDef(void (*run)(Node* n, Val& x), Node* n, Val& x) {
+#ifdef __EMSCRIPTEN__
+  if (SegmentRoom <= 0) return ApplyOnNewSegment(n, x);
+  SegmentRoom--;
+  run(n, x);
+  SegmentRoom++;
+#else
+  run(n, x);
 #endif
 }
 

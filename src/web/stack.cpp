@@ -3,6 +3,18 @@
 // the engine's own call stack is the host's, and its exhaustion arrives as
 // an exception that the loader turns into the same "Stack overflow" report.
 // The page's interrupt flag is looked at from the same probe.
+//
+// The page's browser gives the engine a stack of about a megabyte, a few
+// hundred applications deep. Deep recursion runs there on a chain of such
+// stacks: when a user function's application would open on a segment that
+// has taken SegmentDepth of them, it calls the page's kel_segment, which
+// suspends this segment and, from the worker's event loop (so that the
+// page's own frames do not pile up), runs the application on a fresh
+// engine stack (kel_apply_segment); this one resumes with its result. The
+// frames in linear memory go on below the caller's as ever, so the module's
+// stack still bounds the recursion and ends it with "Stack overflow".
+// SegmentDepth leaves room for levels several times the size of a plain
+// recursive call's.
 #include <emscripten/em_macros.h>
 #include <emscripten/stack.h>
 #include <unistd.h>
@@ -10,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "eval/compile.h"
 #include "interp/commands.h"
 #include "interp/stack.h"
 #include "storage/faults.h"
@@ -20,7 +33,36 @@ int PollCountdown = 0;
 namespace {
 constexpr size_t Reserve = 256 * 1024;
 constexpr int PollInterval = 1 << 14;
+#if KEL_WEB_PAGE
+constexpr int SegmentDepth = 200;
+#else
+// Under node the engine's stack is large: one segment holds it all.
+constexpr int SegmentDepth = 1 << 30;
+#endif
 }  // namespace
+
+int SegmentRoom = SegmentDepth;
+
+// One application as the first on a fresh segment.
+extern "C" EMSCRIPTEN_KEEPALIVE void kel_apply_segment(Node* n, Val* x) {
+  SegmentRoom = SegmentDepth - 1;
+  ApplyDef(n, *x);
+}
+
+#if KEL_WEB_PAGE
+// Suspends the current segment until kel_apply_segment(n, x) has run on an
+// engine stack of its own.
+extern "C" void kel_segment(Node* n, Val* x);
+#endif
+
+void ApplyOnNewSegment(Node* n, Val& x) {
+#if KEL_WEB_PAGE
+  kel_segment(n, &x);
+#else
+  kel_apply_segment(n, &x);
+#endif
+  SegmentRoom = 0;
+}
 
 // The number of interrupts since the last look (the page's Stop, node's SIGINT).
 extern "C" int kel_poll_interrupt();

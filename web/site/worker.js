@@ -11,6 +11,7 @@ const START = '/home/library';
 const SEEDED = '/home/.examples';
 
 let kel = null;
+let options = null;       // the module's settings, the module itself once it runs
 let FS = null;            // the module's file system, from its start
 let flag = null;          // the page's Stop flag, where memory can be shared
 let channel = null;       // where the page answers while the worker waits on it
@@ -66,25 +67,43 @@ function copyTree(from, to) {
   }
 }
 
-// A command that ends the worker's interpreter for good: the page starts a
-// new one over the same files.
-function guarded(fn) {
-  try {
-    fn();
-  } catch (e) {
-    if (e instanceof RangeError) {
-      try { kel._fflush(0); } catch (ignored) { /* the output is as far as it got */ }
-      flush();
-      postMessage({ type: 'output', pieces: [[1, '\nStack overflow\n']] });
-      postMessage({ type: 'ended', why: 'overflow' });
-    } else if (e && e.name === 'ExitStatus') {
-      flush();
-      postMessage({ type: 'ended', why: 'exit', status: e.status });
-    } else {
-      flush();
-      postMessage({ type: 'ended', why: String(e && e.stack || e) });
-    }
+// The end of the session, which ends the worker's interpreter for good: the
+// page starts a new one over the same files.
+function ended(e) {
+  if (e instanceof RangeError) {
+    try { kel._fflush(0); } catch (ignored) { /* the output is as far as it got */ }
+    flush();
+    postMessage({ type: 'output', pieces: [[1, '\nStack overflow\n']] });
+    postMessage({ type: 'ended', why: 'overflow' });
+  } else if (e && e.name === 'ExitStatus') {
+    flush();
+    postMessage({ type: 'ended', why: 'exit', status: e.status });
+  } else {
+    flush();
+    postMessage({ type: 'ended', why: String(e && e.stack || e) });
   }
+}
+
+// The interpreter's module, instantiated here so that it runs on engine
+// stacks that can be suspended: the imports that wait (for input, for the
+// editor, for a deeper stack segment) suspend the stack that called them
+// when they give back a promise, and the session and each segment are
+// entered through exports that give back a promise of their end.
+const SUSPENDING = ['fd_read', 'kel_edit', 'kel_segment'];
+
+function instantiate(imports, receive) {
+  const lib = Object.assign({}, imports.env);
+  for (const name of SUSPENDING) lib[name] = new WebAssembly.Suspending(lib[name]);
+  WebAssembly.instantiateStreaming(fetch('kelweb.wasm', { credentials: 'same-origin' }),
+    { env: lib, wasi_snapshot_preview1: lib }).then(({ instance, module }) => {
+    const exports = Object.assign({}, instance.exports);
+    exports.kel_main = WebAssembly.promising(instance.exports.kel_main);
+    // kel_segment calls it straight, since the page's frames that a chain of
+    // segments stacks up are few.
+    options.applySegment = WebAssembly.promising(instance.exports.kel_apply_segment);
+    receive({ exports }, module);
+  }, (e) => postMessage({ type: 'ended', why: 'the interpreter could not be loaded: ' + e }));
+  return {};
 }
 
 function take(room) {
@@ -172,7 +191,7 @@ function completions(before, word, continued) {
 }
 
 function start() {
-  createKel({
+  createKel(options = {
     preRun: [(m) => {
       FS = m.FS;
       m.FS.init(() => null, (c) => emit(0, c), (c) => emit(1, c));
@@ -191,10 +210,11 @@ function start() {
     }],
     readInput, edit,
     pollInterrupt: () => (flag ? Atomics.exchange(flag, 0, 0) : 0),
+    instantiateWasm: instantiate,
   }).then((m) => {
     kel = m;
     postMessage({ type: 'ready', start: START, shared: !!flag });
-    guarded(() => m.callMain([]));
+    m._kel_main().then(ended, ended);
   });
 }
 
@@ -216,7 +236,7 @@ onmessage = (e) => {
         const r = reader;
         reader = null;
         postMessage({ type: 'busy' });
-        guarded(() => r.deliver(take(r.room)));
+        r.deliver(take(r.room));
       }
       break;
     }
@@ -246,7 +266,7 @@ onmessage = (e) => {
       const { done } = editing;
       editing = null;
       postMessage({ type: 'busy' });
-      guarded(done);
+      done();
       break;
     }
   }

@@ -127,6 +127,21 @@ try {
   got = (await p.screen()).slice(before);
   check('a tour example runs with one click', got === 'show <12,18> : gcd ;\n6\nkel> ', got);
 
+  // Deep recursion runs on a chain of the engine's stacks: a plain one and
+  // one whose every level nests constructions around the recursive call.
+  const deep = {
+    len: 'DEF len AS IF null THEN #0 ELSE [#1, tl | len] | + END;\n',
+    nest: 'DEF nest AS IF null THEN #0 ELSE [#1, [#1, [#1, tl | nest] | +] | +] | + END;\n',
+  };
+  for (const [name, text] of Object.entries(deep)) {
+    await page.evaluate(([n, t]) => worker.postMessage({ type: 'write', path: '/home/library/' + n, text: t }), [name, text]);
+  }
+  got = await p.type('show 100000 : iota | len ;');
+  check('recursion 100,000 deep gives its result', got === 'show 100000 : iota | len ;\n100000\nkel> ', got);
+  got = await p.type('show 100000 : iota | nest ;');
+  check('recursion 100,000 deep through nested constructions gives its result',
+    got === 'show 100000 : iota | nest ;\n300000\nkel> ', got);
+
   // Runaway recursion: "Stack overflow", and a working page after it.
   await page.evaluate(() => worker.postMessage({ type: 'write', path: '/home/library/r', text: 'DEF r AS add1 | r;\n' }));
   await p.type('show 1 : r ;');
@@ -134,6 +149,8 @@ try {
   got = await p.type('show 5 : fact ;');
   check('runaway recursion ends with Stack overflow and a new interpreter',
     (await p.screen()).includes('show 1 : r ;\n\nStack overflow\n') && got.endsWith('120\nkel> '), await p.screen());
+  got = await p.type('show 2000 : iota | len ;');
+  check('after it deep recursion works again', got === 'show 2000 : iota | len ;\n2000\nkel> ', got);
 
   // A file that does not parse, met in the middle of a command: asked,
   // answered y, put right in the editor, and the command goes on.
