@@ -43,6 +43,15 @@ constexpr int SegmentDepth = 1 << 30;
 
 int SegmentRoom = SegmentDepth;
 
+namespace {
+// The page's browser keeps every suspended segment's stack; past a few
+// thousand of them it gives up the whole page. A recursion this deep
+// (300,000 applications of user functions) ends as one whose frames have
+// used up the module's stack.
+constexpr int MaxSegments = 1500;
+int OpenSegments = 0;
+}  // namespace
+
 // One application as the first on a fresh segment.
 extern "C" EMSCRIPTEN_KEEPALIVE void kel_apply_segment(Node* n, Val* x) {
   SegmentRoom = SegmentDepth - 1;
@@ -56,11 +65,13 @@ extern "C" void kel_segment(Node* n, Val* x);
 #endif
 
 void ApplyOnNewSegment(Node* n, Val& x) {
+  if (++OpenSegments > MaxSegments) StackOverflow();
 #if KEL_WEB_PAGE
   kel_segment(n, &x);
 #else
   kel_apply_segment(n, &x);
 #endif
+  OpenSegments--;
   SegmentRoom = 0;
 }
 
