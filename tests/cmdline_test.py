@@ -10,6 +10,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from runner import run_tests  # noqa: E402
+
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
@@ -133,15 +136,7 @@ def main():
     if len(sys.argv) != 3:
         raise SystemExit(__doc__)
     kel, build = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    failed = 0
-    for test in (test_help, test_install, test_manual_primitives):
-        try:
-            test(kel, build)
-            print(f"ok   {test.__name__}")
-        except Exception as e:
-            failed += 1
-            print(f"FAIL {test.__name__}: {e}")
-    sys.exit(1 if failed else 0)
+    run_tests((test_help, test_install, test_manual_primitives), kel, build)
 
 
 if __name__ == "__main__":

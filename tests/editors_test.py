@@ -15,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from runner import run_tests  # noqa: E402
+
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 VIM_DIR = os.path.join(REPO, "editors", "vim")
 GRAMMAR = os.path.join(REPO, "editors", "textmate", "quenbrix.tmLanguage.json")
@@ -147,31 +150,31 @@ def all_patterns(node):
 
 
 class Rule:
-    def __init__(self, spec, grammar, cache):
-        self.name = spec.get("name")
-        self.match = re.compile(spec["match"], re.M) if "match" in spec else None
-        self.begin = re.compile(spec["begin"], re.M) if "begin" in spec else None
-        self.end = re.compile(spec["end"], re.M) if "end" in spec else None
-        self.spec, self.grammar, self.cache = spec, grammar, cache
+    def __init__(self, entry, grammar, cache):
+        self.name = entry.get("name")
+        self.match = re.compile(entry["match"], re.M) if "match" in entry else None
+        self.begin = re.compile(entry["begin"], re.M) if "begin" in entry else None
+        self.end = re.compile(entry["end"], re.M) if "end" in entry else None
+        self.entry, self.grammar, self.cache = entry, grammar, cache
 
     def patterns(self):
-        return rules(self.spec.get("patterns", []), self.grammar, self.cache)
+        return rules(self.entry.get("patterns", []), self.grammar, self.cache)
 
 
-def rules(specs, grammar, cache):
+def rules(entries, grammar, cache):
     """The rules of a pattern list, with includes resolved and nested lists
     flattened, in order."""
     out = []
-    for spec in specs:
-        if "include" in spec:
-            spec = grammar["repository"][spec["include"][1:]]
-        if "match" in spec or "begin" in spec:
-            key = id(spec)
+    for entry in entries:
+        if "include" in entry:
+            entry = grammar["repository"][entry["include"][1:]]
+        if "match" in entry or "begin" in entry:
+            key = id(entry)
             if key not in cache:
-                cache[key] = Rule(spec, grammar, cache)
+                cache[key] = Rule(entry, grammar, cache)
             out.append(cache[key])
         else:
-            out.extend(rules(spec.get("patterns", []), grammar, cache))
+            out.extend(rules(entry.get("patterns", []), grammar, cache))
     return out
 
 
@@ -268,15 +271,7 @@ for (const c of cases) {
 
 
 def main():
-    failed = 0
-    for test in (test_vim, test_textmate_python, test_textmate_node):
-        try:
-            test()
-            print(f"ok   {test.__name__}")
-        except Exception as e:
-            failed += 1
-            print(f"FAIL {test.__name__}: {e}")
-    sys.exit(1 if failed else 0)
+    run_tests((test_vim, test_textmate_python, test_textmate_node))
 
 
 if __name__ == "__main__":

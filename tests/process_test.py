@@ -12,6 +12,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from runner import run_tests  # noqa: E402
+
 
 def long_dir(base):
     """A directory below base whose path is over 4096 characters, made
@@ -109,15 +112,7 @@ def main():
         raise SystemExit(__doc__)
     kel = os.path.abspath(sys.argv[1])
     chosen = [t for t in TESTS if len(sys.argv) == 2 or t.__name__ in sys.argv[2:]]
-    failed = 0
-    for test in chosen:
-        try:
-            test(kel)
-            print(f"ok   {test.__name__}")
-        except Exception as e:
-            failed += 1
-            print(f"FAIL {test.__name__}: {e!r}")
-    sys.exit(1 if failed else 0)
+    run_tests(chosen, kel)
 
 
 if __name__ == "__main__":
