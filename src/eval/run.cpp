@@ -81,9 +81,6 @@ inline bool CallUser(CNode* c, Val& x) {
 inline void CallNode(CNode* c, Val& x) {
   if (c->Bits & UnboundBit) BindCall(c);
   CallPrim(c->Fn, c->Prim, c->Param, c->Depth, x);
-  // A primitive that ran out of cells may leave a part built: as in the
-  // walker, its application ends with bottom.
-  EndIfRanOut(x);
 }
 
 // The EXIT> lines of the nodes run in one frame of Run from n down to c
@@ -170,6 +167,9 @@ __attribute__((always_inline)) inline void Step(CNode* k, Val& x) {
   if (k->Shape != SRun && PeekInPlace(k, x)) return;
   if (k->K == KPrim) {
     CallNode(k, x);
+    // A primitive that ran out of cells may leave a part built: as in the
+    // walker, its application ends with bottom (Run's own end does the same).
+    EndIfRanOut(x);
     if (x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
     return;
   }
