@@ -26,58 +26,6 @@ const PeekRow PeekTable[] = {
     {PrimMember, PMember},    {PrimApndl, PApndl},
 };
 
-inline bool SetBool(Val& out, bool b) {
-  out.Tag = BOOLEAN;
-  out.Bool = int16_t(b);
-  return true;
-}
-
-inline bool SetInt(Val& out, int32_t n) {
-  out.Tag = INT;
-  out.Int = n;
-  return true;
-}
-
-// A one-value read-only primitive on x (no bottom).
-bool PeekOne(PeekOp op, int16_t param, const Val& x, Val& out) {
-  switch (op) {
-    case PId: out = x; return true;
-    case PTl:
-      if (x.Tag != LIST || !x.List) return false;
-      out.Tag = LIST;
-      out.List = x.List->Next;
-      return true;
-    case PLength: return x.Tag == LIST && SetInt(out, ListLength(x.List));
-    case PNull: return x.Tag == LIST && SetBool(out, x.List == nullptr);
-    case PPair: return SetBool(out, IsPair(x, AnyTag, AnyTag));
-    case PType: return SetBool(out, uint16_t(param) >> x.Tag & 1);
-    case PFalse: return SetBool(out, x.Tag == BOOLEAN && !IsTrue(x));
-    case PNot: return x.Tag == BOOLEAN && SetBool(out, !IsTrue(x));
-    case POdd: return x.Tag == INT && SetBool(out, x.Int & 1);
-    case PIncr: {
-      int32_t s = 0;
-      return x.Tag == INT && PairArithInt(x.Int, param, 0, s) && SetInt(out, s);
-    }
-    case PMinus: return x.Tag == INT && x.Int != INT32_MIN && SetInt(out, -x.Int);
-    case PAllAny: {
-      if (x.Tag != LIST) return false;
-      int acc = 0;
-      for (const ListCell* c = x.List; c; c = c->Next) {
-        if (c->Val.Tag != BOOLEAN) return false;
-        acc |= IsTrue(c->Val) ^ param;
-      }
-      return SetBool(out, param ^ acc);
-    }
-    case PSum: {
-      if (x.Tag != LIST) return false;
-      int32_t n = 0;
-      for (const ListCell* c = x.List; c; c = c->Next)
-        if (c->Val.Tag != INT || !PairArithInt(n, c->Val.Int, 0, n)) return false;
-      return SetInt(out, n);
-    }
-    default: return false;
-  }
-}
 }  // namespace
 
 PeekOp PeekOf(PrimHandler prim) {
@@ -121,6 +69,11 @@ bool PeekPairSlow(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out
     }
     default: return false;
   }
+}
+
+__attribute__((noinline)) bool PeekPrim(CNode* c, const Val& x, Val& out) {
+  if (c->Bits & UnboundBit) BindCall(c);
+  return PeekOne(c->Peek, c->Param, x, out) && out.Tag != BOTTOM;
 }
 
 __attribute__((noinline)) void BindCall(CNode* c) {
@@ -225,7 +178,6 @@ bool PeekNode(CNode* c, const Val& x, Val& out) {
   if (x.Tag == BOTTOM) return false;
   if (c->K == KPrim) {
     if (c->Bits & UnboundBit) BindCall(c);
-    if (c->Peek < FirstPairPeek) return PeekOne(c->Peek, c->Param, x, out) && out.Tag != BOTTOM;
     return IsPair(x, AnyTag, AnyTag) && PeekPair(c->Peek, c->Param, x.List->Val, x.List->Next->Val, out);
   }
   StackProbe();

@@ -14,7 +14,7 @@ const char* const KindNames[] = {
 };
 
 // The shapes as operands, SRun (a node run in full) printing nothing.
-const char* const ShapeNames[] = {" arg", " const", " select", " path", " binary", " via", " peek", ""};
+const char* const ShapeNames[] = {" arg", " const", " select", " path", " binary", " via", " prim", " peek", ""};
 
 void DumpNode(const CNode* c, int level, std::string& out) {
   out.append(size_t(2 * level), ' ');

@@ -349,6 +349,7 @@ OperandShape ShapeOf(const CNode* c) {
   }
   if (c->K == KBinary && c->Kids[0].Shape <= SPath && c->Kids[1].Shape <= SPath) return SBinary;
   if (c->K == KCompose && c->Index == 1) return SVia;
+  if (c->K == KPrim && c->Peek < FirstPairPeek) return SPrim;
   return SPeek;
 }
 

@@ -58,9 +58,9 @@ inline bool IsReadOnlyPeek(PeekOp op) { return op != PNone && op != PApndl; }
 // a name is first bound): the argument itself, a constant, an element
 // picked from the left, a path of such selectors (the direct shapes); a
 // binary node of two direct operands; a composition of one step, whose
-// value is its step's; any other read-only node; or not at all (the node
-// runs in full).
-enum OperandShape : uint8_t { SArg, SConst, SSelect, SPath, SBinary, SVia, SPeek, SRun };
+// value is its step's; a one-value read-only primitive; any other
+// read-only node; or not at all (the node runs in full).
+enum OperandShape : uint8_t { SArg, SConst, SSelect, SPath, SBinary, SVia, SPrim, SPeek, SRun };
 
 // Bits of a node.
 constexpr uint8_t ReadOnlyBit = 1;  // borrowed evaluation applies (Peek)

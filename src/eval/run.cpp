@@ -118,6 +118,11 @@ __attribute__((noinline)) bool PeekInPlace(CNode* c, Val& x) {
   return true;
 }
 
+// id leaves its argument as it is.
+inline void Identity(CNode* c) {
+  if (c->Bits & UnboundBit) BindCall(c);
+}
+
 // The walker applies what c stands for: the steps of a composition that a
 // binary node or a pipe stands for, one by one; any other node's expression.
 __attribute__((noinline)) void WalkSteps(const CNode* c, Val& x) {
@@ -164,6 +169,7 @@ __attribute__((always_inline)) inline void Step(CNode* k, Val& x) {
     if (!CallUser(k, x) && x.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, x);
     return;
   }
+  if (k->Shape == SArg && x.Tag != BOTTOM) return Identity(k);
   if (k->Shape != SRun && PeekInPlace(k, x)) return;
   if (k->K == KPrim) {
     CallNode(k, x);
@@ -271,6 +277,10 @@ void Run(CNode* c, Val& x) {
     if (ErrorFlag) {
       WalkSteps(c, x);
       written = true;
+      break;
+    }
+    if (c->Shape == SArg) {
+      Identity(c);
       break;
     }
     if (c->Shape != SRun && PeekInPlace(c, x)) break;

@@ -33,11 +33,11 @@ const Case Cases[] = {
     {"[#2,/sys/id] | /math/logic/>",
      "Compose ro via\n  Binary > ro binary\n    Const ro const\n    Prim id ro arg\n"},
     {"[/sys/length,#1] | /math/arith/+",
-     "Compose ro via\n  Binary + ro peek\n    Prim length ro peek\n    Const ro const\n"},
+     "Compose ro via\n  Binary + ro peek\n    Prim length ro prim\n    Const ro const\n"},
     // Computed operands: still one binary node, run in full where needed.
     {"[/sys/tl | /sys/length, /sys/iota | /sys/length] | /math/arith/-",
-     "Compose\n  Binary -\n    Compose ro peek\n      Prim tl ro peek\n      Prim length ro peek\n"
-     "    Compose\n      Prim iota\n      Prim length ro peek\n"},
+     "Compose\n  Binary -\n    Compose ro peek\n      Prim tl ro prim\n      Prim length ro prim\n"
+     "    Compose\n      Prim iota\n      Prim length ro prim\n"},
     {"/sys/id | [/sys/id] | 1 | [/sys/id, #1] | /math/arith/+",
      "Compose ro peek\n  Prim id ro arg\n  Construct stack\n    Prim id ro arg\n  Select 1 ro select\n"
      "  Binary + ro binary\n    Prim id ro arg\n    Const ro const\n"},
@@ -50,19 +50,19 @@ const Case Cases[] = {
     // up on the stack; one at the end, a second one, or one with a part
     // that is not read-only, is built.
     {"[/sys/id,/sys/id] | /sys/tl | [/sys/id] | /sys/length",
-     "Compose\n  Construct\n    Prim id ro arg\n    Prim id ro arg\n  Prim tl ro peek\n"
-     "  Construct\n    Prim id ro arg\n  Prim length ro peek\n"},
-    {"/sys/tl | [/sys/id,/sys/iota]", "Compose\n  Prim tl ro peek\n  Construct\n    Prim id ro arg\n    Prim iota\n"},
-    {"[/sys/id,/sys/iota] | /sys/length", "Compose\n  Construct\n    Prim id ro arg\n    Prim iota\n  Prim length ro peek\n"},
+     "Compose\n  Construct\n    Prim id ro arg\n    Prim id ro arg\n  Prim tl ro prim\n"
+     "  Construct\n    Prim id ro arg\n  Prim length ro prim\n"},
+    {"/sys/tl | [/sys/id,/sys/iota]", "Compose\n  Prim tl ro prim\n  Construct\n    Prim id ro arg\n    Prim iota\n"},
+    {"[/sys/id,/sys/iota] | /sys/length", "Compose\n  Construct\n    Prim id ro arg\n    Prim iota\n  Prim length ro prim\n"},
     // Forms: read-only tests, selectors from either end.
     {"IF /math/logic/pair THEN 2r ELSE #0 END",
-     "If ro peek\n  Prim pair ro peek\n  Select 2r ro peek\n  Const ro const\n"},
+     "If ro peek\n  Prim pair ro prim\n  Select 2r ro peek\n  Const ro const\n"},
     {"EACH /math/arith/* END", "Each\n  Prim * ro peek\n"},
     {"FILTER [/sys/id,#3] | /math/logic/< END",
      "Filter\n  Compose ro via\n    Binary < ro binary\n      Prim id ro arg\n      Const ro const\n"},
     {"WHILE 1 | /math/logic/null | /math/logic/~ DO [1 | /sys/tl, 2] END",
-     "While\n  Compose ro peek\n    Select 1 ro select\n    Prim null ro peek\n    Prim ~ ro peek\n"
-     "  Construct\n    Compose ro peek\n      Select 1 ro select\n      Prim tl ro peek\n    Select 2 ro select\n"},
+     "While\n  Compose ro peek\n    Select 1 ro select\n    Prim null ro prim\n    Prim ~ ro prim\n"
+     "  Construct\n    Compose ro peek\n      Select 1 ro select\n      Prim tl ro prim\n    Select 2 ro select\n"},
     {"INSERT /math/arith/+ END", "Insert\n  Prim + ro peek\n"},
     // A path of selectors is a direct operand; apndl builds its one cell.
     {"[3 | 1, 1] | /math/logic/<",
@@ -73,16 +73,16 @@ const Case Cases[] = {
     {"/sys/trans | EACH /math/arith/* END | INSERT /math/arith/+ END",
      "Compose\n  Pipe\n    Prim trans\n    Each\n      Prim * ro peek\n    Insert\n      Prim + ro peek\n"},
     {"/sys/id | EACH /sys/length END | EACH [/sys/id,#1] | /math/arith/+ END | INSERT /math/arith/max END",
-     "Compose\n  Prim id ro arg\n  Pipe\n    Each\n      Prim length ro peek\n    Each\n"
+     "Compose\n  Prim id ro arg\n  Pipe\n    Each\n      Prim length ro prim\n    Each\n"
      "      Compose ro via\n        Binary + ro binary\n          Prim id ro arg\n          Const ro const\n"
      "    Insert\n      Prim max ro peek\n"},
     {"[1, /sys/tl] | /sys/distl | FILTER [2, 1] | /math/logic/< END | EACH 2 END",
-     "Compose\n  Construct\n    Select 1 ro select\n    Prim tl ro peek\n  Pipe\n    Prim distl\n"
+     "Compose\n  Construct\n    Select 1 ro select\n    Prim tl ro prim\n  Pipe\n    Prim distl\n"
      "    Filter\n      Compose ro via\n        Binary < ro binary\n          Select 2 ro select\n"
      "          Select 1 ro select\n    Each\n      Select 2 ro select\n"},
     // Without a source or an end, EACH and FILTER stay as they are.
     {"EACH /sys/length END | FILTER /math/logic/odd END",
-     "Compose\n  Each\n    Prim length ro peek\n  Filter\n    Prim odd ro peek\n"},
+     "Compose\n  Each\n    Prim length ro prim\n  Filter\n    Prim odd ro prim\n"},
     // A path no function node answers yet is left to the walker.
     {"/nowhere/f", "Path\n"},
     {"@x", "Walk\n"},
