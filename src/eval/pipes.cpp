@@ -167,6 +167,7 @@ void ConstructInPlace(CNode* c, Val& x) {
   Val* vals = &room[0].V;
   static_assert(sizeof(ValRoom) == sizeof(Val), "the room is an array of values");
   bool same[InPlaceLimit];
+  bool refs = false;  // whether an element may hold a reference to x's cells
   const ListCell* e = x.List;
   for (int64_t i = 0; i < n; i++, e = e->Next) {
     CNode* k = &c->Kids[i];
@@ -186,10 +187,11 @@ void ConstructInPlace(CNode* c, Val& x) {
       for (int64_t j = 0; j <= i; j++) Release(vals[j]);
       return RepTag(x, BOTTOM);
     }
+    refs = refs || !IsImmediate(vals[i]);
   }
   // An element may have taken a reference to x's cells (id, tl, ...): then
   // the results go into cells of their own.
-  if (!HeldOnce(x.List, n)) return PartialConstruct(x, vals, same, n, n);
+  if (refs && !HeldOnce(x.List, n)) return PartialConstruct(x, vals, same, n, n);
   ListCell* slot = x.List;
   for (int64_t i = 0; i < n; i++, slot = slot->Next) {
     if (same[i]) continue;
