@@ -85,13 +85,7 @@ KEL_INLINE bool PeekOne(PeekOp op, int16_t param, const Val& x, Val& out) {
       }
       return SetBool(out, param ^ acc);
     }
-    case PSum: {
-      if (x.Tag != LIST) return false;
-      int32_t n = 0;
-      for (const ListCell* c = x.List; c; c = c->Next)
-        if (c->Val.Tag != INT || !PairArithInt(n, c->Val.Int, 0, n)) return false;
-      return SetInt(out, n);
-    }
+    case PSum: return x.Tag == LIST && SumNumbers(x.List, out);
     default: return false;
   }
 }

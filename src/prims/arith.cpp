@@ -131,14 +131,13 @@ void PrimPairArith(Val& arg, int16_t param) {
   RepObject(arg, r);
 }
 
-void PrimSum(Val& arg, int16_t) {
-  if (arg.Tag != LIST) return PrimError(ArgMessages[MsgNotSequence], arg);
+bool SumNumbers(const ListCell* p, Val& out) {
   bool isInt = true;
   int32_t n = 0;
   double t = 0;
-  for (ListCell* c = arg.List; c; c = c->Next) {
+  for (const ListCell* c = p; c; c = c->Next) {
     const Val& e = c->Val;
-    if (e.Tag != INT && e.Tag != FLOAT) return PrimError("non-numeric sequence", arg);
+    if (e.Tag != INT && e.Tag != FLOAT) return false;
     if (isInt && e.Tag == INT) {
       int32_t s = 0;
       if (PairArithInt(n, e.Int, 0, s)) {
@@ -152,8 +151,23 @@ void PrimSum(Val& arg, int16_t) {
     }
     t += AsDouble(e);
   }
-  if (isInt) MakeInt(arg, n);
-  else MakeFloat(arg, t);
+  out = Val();
+  if (isInt) {
+    out.Tag = INT;
+    out.Int = n;
+  } else {
+    out.Tag = FLOAT;
+    out.Float = t;
+  }
+  return true;
+}
+
+void PrimSum(Val& arg, int16_t) {
+  if (arg.Tag != LIST) return PrimError(ArgMessages[MsgNotSequence], arg);
+  Val r;
+  if (!SumNumbers(arg.List, r)) return PrimError("non-numeric sequence", arg);
+  if (r.Tag == INT) MakeInt(arg, r.Int);
+  else MakeFloat(arg, r.Float);
 }
 
 namespace {

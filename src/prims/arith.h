@@ -47,5 +47,8 @@ inline bool PairArithInt(int32_t x, int32_t y, int16_t param, int32_t& r) {
 // float path refuses, the cases the handler reports.
 bool PairArith(const Val& a, const Val& b, int16_t param, Val& r);
 void PrimSum(Val& arg, int16_t param);
+// The sum of the numbers from p on, an integer while it fits in 32 bits and
+// a float from there; false when an element is no number.
+bool SumNumbers(const ListCell* p, Val& out);
 
 void InitArith();
