@@ -6,6 +6,7 @@
 // "cannot", with nothing done: the caller then runs the node in full, which
 // reports exactly as the walker. On well-formed data nothing is tried twice.
 #include "eval/borrow.h"
+#include "eval/code.h"
 #include "interp/stack.h"
 #include "prims/arith.h"
 #include "prims/logic.h"
@@ -76,13 +77,17 @@ __attribute__((noinline)) bool PeekPrim(CNode* c, const Val& x, Val& out) {
   return PeekOne(c->Peek, c->Param, x, out) && out.Tag != BOTTOM;
 }
 
+uint32_t NamesBound = 0;
+
 __attribute__((noinline)) void BindCall(CNode* c) {
+  NamesBound++;
   BindPath(*c->Src, NodeFunc);
   c->Bits &= uint8_t(~UnboundBit);
   c->Shape = ShapeOf(c);
 }
 
 __attribute__((noinline)) void BindOp(CNode* c) {
+  NamesBound++;
   BindPath(*NextExpr(c->Src), NodeFunc);
   c->Bits &= uint8_t(~UnboundBit);
   c->Shape = ShapeOf(c);
@@ -175,6 +180,12 @@ bool PeekCall(CNode* c, const Val& x, Val& out) {
 // The primitives, and the forms, calls and selectors from the right: one
 // frame a level, the recursion of borrowed evaluation.
 bool PeekNode(CNode* c, const Val& x, Val& out) {
+  if (x.Tag == BOTTOM) return false;
+  if (c->Code) return RunCode(c->Code, x, out);
+  return PeekTree(c, x, out);
+}
+
+bool PeekTree(CNode* c, const Val& x, Val& out) {
   if (x.Tag == BOTTOM) return false;
   if (c->K == KPrim) {
     if (c->Bits & UnboundBit) BindCall(c);

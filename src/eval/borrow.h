@@ -12,8 +12,11 @@
 // A one-value read-only primitive's value on x (Peek for the shape SPrim),
 // apart: a small frame of its own.
 bool PeekPrim(CNode* c, const Val& x, Val& out);
-// Any read-only node's value on x (Peek for the shape SPeek).
+// Any read-only node's value on x (Peek for the shape SPeek): by its
+// borrowed code where it has one, else by PeekTree, the recursive
+// evaluation of the node and its kids.
 bool PeekNode(CNode* c, const Val& x, Val& out);
+bool PeekTree(CNode* c, const Val& x, Val& out);
 bool PeekPairSlow(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out);
 // The path of a call, or the op of a binary node, bound in place as the
 // walker binds it when it first applies it.
@@ -28,15 +31,11 @@ KEL_INLINE bool PeekPair(PeekOp op, int16_t param, const Val& a, const Val& b, V
       out.Bool = OutcomeBit(param, CompareInts(a.Int, b.Int));
       return true;
     }
-    int64_t n = 0;
-    if (op == PArith && param <= 2) {
-      // + - *, the integer results that fit: the rest as the primitive does.
-      n = param == 0 ? int64_t(a.Int) + b.Int : param == 1 ? int64_t(a.Int) - b.Int : int64_t(a.Int) * b.Int;
-      if (n == int32_t(n)) {
-        out.Tag = INT;
-        out.Int = int32_t(n);
-        return true;
-      }
+    int32_t n = 0;
+    if (op == PArith && PairArithInt(a.Int, b.Int, param, n)) {
+      out.Tag = INT;
+      out.Int = n;
+      return true;
     }
   }
   return PeekPairSlow(op, param, a, b, out);

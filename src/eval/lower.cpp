@@ -18,6 +18,7 @@
 #include <cassert>
 #include <cstdlib>
 
+#include "eval/code.h"
 #include "eval/compile.h"
 #include "eval/nodes.h"
 #include "interp/stack.h"
@@ -312,7 +313,10 @@ void RemarkNode(CNode* c) {
 }
 }  // namespace
 
-void Remark(CompiledDef* d) { RemarkNode(d->Root); }
+void Remark(CompiledDef* d) {
+  RemarkNode(d->Root);
+  MakeCode(d);
+}
 
 void SetNamed(CNode* c, Node* n) {
   c->K = KWalk;
@@ -359,18 +363,20 @@ CompiledDef* Compile(Val* f) {
   void* block = bytes <= CompiledBlockLimit ? AllocHostBlock(bytes) : nullptr;
   if (!block) return nullptr;
   Builder b{static_cast<CompiledDef*>(block), nullptr, nullptr};
-  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch};
+  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch, 0, nullptr};
   b.Free = reinterpret_cast<CNode*>(b.Def + 1);
   b.End = b.Free + nodes;
   b.Def->Root = b.Take(1);
   Build(b, f, 0, b.Def->Root);
   assert(b.Free == b.End && "lowering makes every node it counted");
+  MakeCode(b.Def);
   return b.Def;
 }
 
 void FreeChain(CompiledDef* d) {
   while (d) {
     CompiledDef* older = d->Older;
+    FreeCode(d);
     FreeHostBlock(d);
     d = older;
   }

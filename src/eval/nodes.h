@@ -100,17 +100,26 @@ struct CNode {
     CompiledDef* Owner;   // KPath: compiled again once the path is bound
     const Val* Const;     // KConst: the object
   };
+  // Borrowed code (eval/code.h) of a read-only node of the shape SPeek that
+  // may be evaluated on its own; null where it has none.
+  const struct CodeInstr* Code;
 };
-// Eight bytes of small fields, two pointers and one 64-bit word: 32 bytes
-// (24 where pointers are 4 bytes, as in WebAssembly).
-static_assert(sizeof(CNode) == 16 + 2 * sizeof(void*), "every field added to a node is a decision");
+// Eight bytes of small fields, three pointers and one 64-bit word: 40 bytes
+// (28 where pointers are 4 bytes, as in WebAssembly).
+static_assert(sizeof(CNode) == 16 + 3 * sizeof(void*), "every field added to a node is a decision");
 
 struct CompiledDef {
   CompiledDef* Older;  // the block this one replaced, still maybe running
   CNode* Root;
   int64_t Nodes;
   uint32_t Epoch;      // LoweringEpoch when made; 0 once a path inside is bound
+  uint8_t Remade;      // times its borrowed code was made again after binding
+  void* Code;          // the borrowed code of its nodes, newest first
 };
+
+// Counts every path bound in place in a compiled block (BindCall, BindOp):
+// a block that bound names while it ran makes its borrowed code again.
+extern uint32_t NamesBound;
 
 // The block whose nodes are running innermost (a definition's, or show's).
 extern CompiledDef* RunningBlock;

@@ -10,6 +10,7 @@
 #include "eval/apply.h"
 #include "eval/compile.h"
 #include "eval/borrow.h"
+#include "eval/code.h"
 #include "interp/errors.h"
 #include "interp/stack.h"
 #include "tree/forms.h"
@@ -47,14 +48,26 @@ __attribute__((noinline)) CompiledDef* CompileAgain(Node* n) {
   return d;
 }
 
+// Names the block's application met are bound now: its borrowed code is
+// made again without the instructions that bind them (a few times at most,
+// since the code made before stays until the block goes).
+constexpr uint8_t MaxRemade = 4;
+__attribute__((noinline)) void CodeRebound(CompiledDef* d) {
+  if (d->Remade >= MaxRemade) return;
+  d->Remade++;
+  MakeCode(d);
+}
+
 inline void RunDef(Node* n, Val& x) {
   CompiledDef* d = n->Compiled;
   if (!d || d->Epoch != LoweringEpoch) d = CompileAgain(n);
   if (!d) return Apply(x, n->Def);
   CompiledDef* outer = RunningBlock;
   RunningBlock = d;
+  uint32_t bound = NamesBound;
   Run(d->Root, x);
   RunningBlock = outer;
+  if (NamesBound != bound) CodeRebound(d);
 }
 
 // A user function's application; true when the walker made it (a

@@ -21,7 +21,7 @@ void PrimPairArith(Val& arg, int16_t param);
 // The integer path of the pair operations: true with the 32-bit result,
 // false when the operation goes on in floating point (% and power always,
 // an overflow, mod and div of a negative operand).
-inline bool PairArithInt(int32_t x, int32_t y, int16_t param, int32_t& r) {
+inline __attribute__((always_inline)) bool PairArithInt(int32_t x, int32_t y, int16_t param, int32_t& r) {
   int64_t wide = 0;
   switch (param) {
     case 0: wide = int64_t(x) + y; break;

@@ -1,0 +1,302 @@
+// Borrowed code (eval/code.h): made from the nodes by the same shapes that
+// borrowed evaluation follows, in the same order, so that names are bound
+// and values computed just as there; then run in one loop.
+#include "eval/code.h"
+
+#include <cstring>
+#include <vector>
+
+#include "eval/borrow.h"
+#include "storage/ceiling.h"
+
+namespace {
+constexpr int MaxInstrs = 64;  // longer code: the node's kids get code of their own
+constexpr int MaxRegs = 48;
+constexpr int MaxCells = 16;   // the cells of constructions made up on the stack
+
+// A chunk of code, on its block's chain.
+struct CodeChunk {
+  CodeChunk* Next;
+  CodeInstr Instrs[1];
+};
+
+struct Maker {
+  std::vector<CodeInstr> Instrs;
+  int Regs = 1;  // R[0] is the argument
+  int Cells = 0;
+  bool Failed = false;
+
+  int Emit(CodeOp op, int d = 0, int a = 0, int b = 0) {
+    if (Instrs.size() >= size_t(MaxInstrs)) Failed = true;
+    CodeInstr in{};
+    in.Op = op;
+    in.D = uint8_t(d);
+    in.A = uint8_t(a);
+    in.B = uint8_t(b);
+    Instrs.push_back(in);
+    return int(Instrs.size()) - 1;
+  }
+  int Reg() {
+    if (Regs >= MaxRegs) Failed = true;
+    return Failed ? 0 : Regs++;
+  }
+};
+
+int Gen(Maker& m, CNode* c, int a);
+
+// A node whose value the recursive evaluation computes (eval/borrow.cpp):
+// calls, selectors from the right, pair primitives, length comparisons.
+int GenTree(Maker& m, CNode* c, int a) {
+  int d = m.Reg();
+  m.Instrs[size_t(m.Emit(OPeek, d, a))].Node = c;
+  return d;
+}
+
+int GenBinary(Maker& m, CNode* c, int a) {
+  // A constant operand is read where it stands.
+  CNode* ka = &c->Kids[0];
+  CNode* kb = &c->Kids[1];
+  bool constA = ka->Shape == SConst && ka->Const->Tag != BOTTOM;
+  bool constB = kb->Shape == SConst && kb->Const->Tag != BOTTOM && !constA;
+  int ra = constA ? 0 : Gen(m, ka, a);
+  int rb = constB ? 0 : Gen(m, kb, a);
+  if (c->Bits & UnboundBit) m.Instrs[size_t(m.Emit(OBindOp))].Node = c;
+  int d = m.Reg();
+  CodeInstr& in = m.Instrs[size_t(m.Emit(constA ? OConstPair : constB ? OPairConst : OPair, d, ra, rb))];
+  in.Peek = c->Peek;
+  in.Param = c->Param;
+  if (constA) in.Const = ka->Const;
+  if (constB) in.Const = kb->Const;
+  return d;
+}
+
+// A composition holding a construction made up on the stack.
+int GenStacked(Maker& m, CNode* c, int a) {
+  int r = a;
+  int first = 0;
+  int n = 0;
+  for (int64_t i = 0; i < c->Index && !m.Failed; i++) {
+    CNode* k = &c->Kids[i];
+    if (!(k->Bits & StackBit)) {
+      r = Gen(m, k, r);
+      continue;
+    }
+    n = int(k->Index);
+    first = m.Cells;
+    m.Cells += n;
+    if (m.Cells > MaxCells) m.Failed = true;
+    int base = m.Regs;
+    for (int j = 0; j < n; j++) m.Reg();
+    for (int j = 0; j < n && !m.Failed; j++) {
+      int e = Gen(m, &k->Kids[j], r);
+      m.Emit(OMove, base + j, e);
+    }
+    int d = m.Reg();
+    m.Instrs[size_t(m.Emit(OStack, d, base, n))].Index = first;
+    r = d;
+  }
+  m.Instrs[size_t(m.Emit(ONotStack, 0, r, n))].Index = first;
+  return r;
+}
+
+int GenIf(Maker& m, CNode* c, int a) {
+  int t = Gen(m, &c->Kids[0], a);
+  int test = m.Emit(OJumpFalse, 0, t);
+  int d = m.Reg();
+  m.Emit(OMove, d, Gen(m, &c->Kids[1], a));
+  int skip = m.Emit(OJump);
+  m.Instrs[size_t(test)].Index = int64_t(m.Instrs.size());
+  m.Emit(OMove, d, Gen(m, &c->Kids[2], a));
+  m.Instrs[size_t(skip)].Index = int64_t(m.Instrs.size());
+  return d;
+}
+
+// The register that holds c's value on R[a], with the code that puts it
+// there.
+int Gen(Maker& m, CNode* c, int a) {
+  if (m.Failed) return 0;
+  if (c->Shape == SVia) c = c->Kids;
+  switch (c->Shape) {
+    case SArg:
+      if (c->Bits & UnboundBit) m.Instrs[size_t(m.Emit(OBind))].Node = c;
+      return a;
+    case SConst: {
+      int d = m.Reg();
+      m.Instrs[size_t(m.Emit(OConst, d))].Const = c->Const;
+      return d;
+    }
+    case SSelect: {
+      int d = m.Reg();
+      m.Instrs[size_t(m.Emit(OSelect, d, a))].Index = c->Index;
+      return d;
+    }
+    case SPath: {
+      int r = a;
+      for (int64_t i = 0; i < c->Index; i++) {
+        int d = m.Reg();
+        m.Instrs[size_t(m.Emit(OSelect, d, r))].Index = c->Kids[i].Index;
+        r = d;
+      }
+      return r;
+    }
+    case SBinary: return GenBinary(m, c, a);
+    case SPrim: {
+      if (c->Bits & UnboundBit) m.Instrs[size_t(m.Emit(OBind))].Node = c;
+      int d = m.Reg();
+      CodeInstr& in = m.Instrs[size_t(m.Emit(OPrim, d, a))];
+      in.Peek = c->Peek;
+      in.Param = c->Param;
+      return d;
+    }
+    case SPeek: break;
+    default: m.Failed = true; return 0;
+  }
+  switch (c->K) {
+    case KUser:
+    case KPrim:
+    case KSelect: return GenTree(m, c, a);
+    case KBinary: {
+      // A length compared with a constant counts only the cells it needs.
+      for (int side = 0; side < 2; side++)
+        if (c->Kids[side].K == KPrim && c->Kids[side].Peek == PLength) return GenTree(m, c, a);
+      return GenBinary(m, c, a);
+    }
+    case KCompose: {
+      if (c->Index == 0) break;
+      if (c->Bits & StackBit) return GenStacked(m, c, a);
+      int r = a;
+      for (int64_t i = 0; i < c->Index; i++) r = Gen(m, &c->Kids[i], r);
+      return r;
+    }
+    case KIf: return GenIf(m, c, a);
+    default: break;
+  }
+  m.Failed = true;
+  return 0;
+}
+
+bool HasKids(const CNode* c) {
+  return c->K != KWalk && c->K != KPath && c->K != KUser && c->K != KPrim && c->K != KConst && c->K != KSelect;
+}
+
+// Whether borrowed evaluation of c goes on into its kids, whose code is
+// then part of c's.
+bool Inlines(const CNode* c) { return c->Shape == SPeek || c->Shape == SVia || c->Shape == SBinary; }
+
+// Code for c when it may be evaluated on its own (the kids of a node with
+// code are evaluated as part of it), and for the nodes below.
+void MakeFor(CNode* c, bool within, std::vector<CodeInstr>& all, std::vector<std::pair<CNode*, size_t>>& made) {
+  bool coded = false;
+  c->Code = nullptr;
+  if (c->Shape == SPeek && !within) {
+    Maker m;
+    int r = Gen(m, c, 0);
+    m.Emit(OReturn, 0, r);
+    if (!m.Failed) {
+      made.emplace_back(c, all.size());
+      all.insert(all.end(), m.Instrs.begin(), m.Instrs.end());
+      coded = true;
+    }
+  }
+  if (!HasKids(c)) return;
+  bool kidsWithin = IsReadOnly(c) && Inlines(c) && (coded || within);
+  for (int64_t i = 0; i < Count(c); i++) MakeFor(&c->Kids[i], kidsWithin, all, made);
+}
+}  // namespace
+
+void MakeCode(CompiledDef* d) {
+  std::vector<CodeInstr> all;
+  std::vector<std::pair<CNode*, size_t>> made;
+  MakeFor(d->Root, false, all, made);
+  if (made.empty()) return;
+  size_t bytes = sizeof(CodeChunk) + all.size() * sizeof(CodeInstr);
+  auto* chunk = static_cast<CodeChunk*>(AllocHostBlock(bytes));
+  if (!chunk) {
+    for (auto& [c, at] : made) c->Code = nullptr;
+    return;
+  }
+  std::memcpy(chunk->Instrs, all.data(), all.size() * sizeof(CodeInstr));
+  chunk->Next = static_cast<CodeChunk*>(d->Code);
+  d->Code = chunk;
+  for (auto& [c, at] : made) c->Code = &chunk->Instrs[at];
+}
+
+void FreeCode(CompiledDef* d) {
+  auto* chunk = static_cast<CodeChunk*>(d->Code);
+  while (chunk) {
+    CodeChunk* next = chunk->Next;
+    FreeHostBlock(chunk);
+    chunk = next;
+  }
+  d->Code = nullptr;
+}
+
+bool RunCode(const CodeInstr* code, const Val& x, Val& out) {
+  ValRoom regs[MaxRegs];
+  alignas(ListCell) unsigned char room[MaxCells * sizeof(ListCell)];  // each cell set before it is read
+  ListCell* cells = reinterpret_cast<ListCell*>(room);
+  Val* R = &regs[0].V;
+  R[0] = x;
+  for (const CodeInstr* pc = code;; pc++) {
+    switch (pc->Op) {
+      case OSelect: {
+        const Val* e = PickLeft(pc->Index, R[pc->A]);
+        if (!e || e->Tag == BOTTOM) return false;
+        R[pc->D] = *e;
+        break;
+      }
+      case OConst:
+        if (pc->Const->Tag == BOTTOM) return false;
+        R[pc->D] = *pc->Const;
+        break;
+      case OBind:
+        if (pc->Node->Bits & UnboundBit) BindCall(pc->Node);
+        break;
+      case OBindOp:
+        if (pc->Node->Bits & UnboundBit) BindOp(pc->Node);
+        break;
+      case OPrim:
+        if (!PeekOne(pc->Peek, pc->Param, R[pc->A], R[pc->D]) || R[pc->D].Tag == BOTTOM) return false;
+        break;
+      case OPair:
+        if (!PeekPair(pc->Peek, pc->Param, R[pc->A], R[pc->B], R[pc->D])) return false;
+        break;
+      case OPairConst:
+        if (!PeekPair(pc->Peek, pc->Param, R[pc->A], *pc->Const, R[pc->D])) return false;
+        break;
+      case OConstPair:
+        if (!PeekPair(pc->Peek, pc->Param, *pc->Const, R[pc->B], R[pc->D])) return false;
+        break;
+      case OPeek:
+        if (!PeekTree(pc->Node, R[pc->A], R[pc->D])) return false;
+        break;
+      case OStack: {
+        ListCell* cs = cells + pc->Index;
+        int n = pc->B;
+        for (int j = 0; j < n; j++) {
+          cs[j].Val = R[pc->A + j];
+          cs[j].Next = j + 1 < n ? &cs[j + 1] : nullptr;
+          cs[j].Refs = 1;
+        }
+        R[pc->D].Tag = LIST;
+        R[pc->D].List = n ? cs : nullptr;
+        break;
+      }
+      case ONotStack: {
+        const Val& v = R[pc->A];
+        if (v.Tag == LIST && v.List >= cells + pc->Index && v.List < cells + pc->Index + pc->B) return false;
+        break;
+      }
+      case OJumpFalse: {
+        const Val& t = R[pc->A];
+        if (t.Tag != BOOLEAN) return false;
+        if (!IsTrue(t)) pc = code + pc->Index - 1;
+        break;
+      }
+      case OJump: pc = code + pc->Index - 1; break;
+      case OMove: R[pc->D] = R[pc->A]; break;
+      case OReturn: out = R[pc->A]; return true;
+      default: return false;
+    }
+  }
+}

@@ -1,0 +1,53 @@
+// Borrowed code: the borrowed evaluation of a read-only node of the shape
+// SPeek (a composition, an IF, a binary node of computed operands, ...) as a
+// flat list of instructions over registers of borrowed values, made once
+// for each such node when its block is lowered or marked again. Running it
+// is one loop: no frame per level, no dispatch on a node's kind and shape.
+// It computes exactly what the recursive borrowed evaluation computes
+// (eval/borrow.cpp), which remains for the nodes that have no code.
+#pragma once
+#include "eval/nodes.h"
+
+enum CodeOp : uint8_t {
+  OSelect,    // R[D] = the element Index of R[A] from the left
+  OConst,     // R[D] = *Const
+  OBind,      // Node's path bound in place (an id or a primitive)
+  OBindOp,    // Node's op bound in place (a binary node)
+  OPrim,      // R[D] = the one-value primitive Peek, Param on R[A]
+  OPair,      // R[D] = the pair primitive Peek, Param on R[A] and R[B]
+  OPairConst, // R[D] = the same on R[A] and *Const
+  OConstPair, // R[D] = the same on *Const and R[B]
+  OPeek,      // R[D] = Node's value on R[A] by the recursive evaluation (a
+              // call, a selector from the right, a pair primitive on a
+              // pair, a length compared)
+  OStack,     // R[D] = a list of the cells Index.. Index+B-1, from R[A..A+B-1]
+  ONotStack,  // no value when R[A] is a list in the cells Index.. Index+B-1
+  OJumpFalse, // R[A] no boolean: no value; false: on at Index
+  OJump,      // on at Index
+  OMove,      // R[D] = R[A]
+  OReturn,    // the value is R[A]
+};
+
+struct CodeInstr {
+  CodeOp Op;
+  uint8_t D, A, B;
+  PeekOp Peek;
+  uint8_t Spare;
+  int16_t Param;
+  union {
+    int64_t Index;
+    const Val* Const;
+    CNode* Node;
+  };
+};
+static_assert(sizeof(CodeInstr) == 16, "an instruction is two words");
+
+// Made for every node of d of the shape SPeek that may be evaluated on its
+// own (none where the code would be too long); the code made before stays,
+// since the block may be running. Made again after the block's first
+// application, when the names it met are bound and need no instruction.
+void MakeCode(CompiledDef* d);
+void FreeCode(CompiledDef* d);
+
+// c's code run on x (no bottom): true with the borrowed value in out.
+bool RunCode(const CodeInstr* code, const Val& x, Val& out);
