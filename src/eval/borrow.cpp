@@ -161,8 +161,8 @@ constexpr int PeekNest = 32;
 const Node* Peeking[PeekNest];
 int PeekCount = 0;
 
-// A read-only user function's value: its definition's, as it is compiled
-// now. Its block made again, or a recursion, leaves it to the full call.
+}  // namespace
+
 bool PeekCall(CNode* c, const Val& x, Val& out) {
   if (c->Bits & UnboundBit) BindCall(c);
   const Node* n = c->Fn;
@@ -171,11 +171,10 @@ bool PeekCall(CNode* c, const Val& x, Val& out) {
   for (int i = 0; i < PeekCount; i++)
     if (Peeking[i] == n) return false;
   Peeking[PeekCount++] = n;
-  bool done = Peek(d->Root, x, out);
+  bool done = d->Root->Code ? RunCode(d->Root->Code, x, out) : Peek(d->Root, x, out);
   PeekCount--;
   return done;
 }
-}  // namespace
 
 // The primitives, and the forms, calls and selectors from the right: one
 // frame a level, the recursion of borrowed evaluation.

@@ -17,6 +17,9 @@ bool PeekPrim(CNode* c, const Val& x, Val& out);
 // evaluation of the node and its kids.
 bool PeekNode(CNode* c, const Val& x, Val& out);
 bool PeekTree(CNode* c, const Val& x, Val& out);
+// A read-only user function's value on x: its definition's, as it is
+// compiled now; false where it is made again or would be a recursion.
+bool PeekCall(CNode* c, const Val& x, Val& out);
 bool PeekPairSlow(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out);
 // The path of a call, or the op of a binary node, bound in place as the
 // walker binds it when it first applies it.

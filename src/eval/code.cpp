@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "eval/borrow.h"
+#include "interp/stack.h"
 #include "storage/ceiling.h"
 
 namespace {
@@ -152,8 +153,19 @@ int Gen(Maker& m, CNode* c, int a) {
     default: m.Failed = true; return 0;
   }
   switch (c->K) {
-    case KUser:
-    case KPrim:
+    case KUser: {
+      int d = m.Reg();
+      m.Instrs[size_t(m.Emit(OCall, d, a))].Node = c;
+      return d;
+    }
+    case KPrim: {
+      if (c->Bits & UnboundBit) m.Instrs[size_t(m.Emit(OBind))].Node = c;
+      int d = m.Reg();
+      CodeInstr& in = m.Instrs[size_t(m.Emit(OPairOf, d, a))];
+      in.Peek = c->Peek;
+      in.Param = c->Param;
+      return d;
+    }
     case KSelect: return GenTree(m, c, a);
     case KBinary: {
       // A length compared with a constant counts only the cells it needs.
@@ -266,6 +278,16 @@ bool RunCode(const CodeInstr* code, const Val& x, Val& out) {
         break;
       case OConstPair:
         if (!PeekPair(pc->Peek, pc->Param, *pc->Const, R[pc->B], R[pc->D])) return false;
+        break;
+      case OPairOf: {
+        const Val& p = R[pc->A];
+        if (p.Tag != LIST || !p.List || !p.List->Next || p.List->Next->Next) return false;
+        if (!PeekPair(pc->Peek, pc->Param, p.List->Val, p.List->Next->Val, R[pc->D])) return false;
+        break;
+      }
+      case OCall:
+        StackProbe();
+        if (!PeekCall(pc->Node, R[pc->A], R[pc->D])) return false;
         break;
       case OPeek:
         if (!PeekTree(pc->Node, R[pc->A], R[pc->D])) return false;

@@ -17,9 +17,10 @@ enum CodeOp : uint8_t {
   OPair,      // R[D] = the pair primitive Peek, Param on R[A] and R[B]
   OPairConst, // R[D] = the same on R[A] and *Const
   OConstPair, // R[D] = the same on *Const and R[B]
+  OPairOf,    // R[D] = the pair primitive Peek, Param on the pair R[A]
+  OCall,      // R[D] = Node's read-only user function on R[A]
   OPeek,      // R[D] = Node's value on R[A] by the recursive evaluation (a
-              // call, a selector from the right, a pair primitive on a
-              // pair, a length compared)
+              // selector from the right, a length compared)
   OStack,     // R[D] = a list of the cells Index.. Index+B-1, from R[A..A+B-1]
   ONotStack,  // no value when R[A] is a list in the cells Index.. Index+B-1
   OJumpFalse, // R[A] no boolean: no value; false: on at Index
