@@ -24,6 +24,7 @@ struct CodeChunk {
 struct Maker {
   std::vector<CodeInstr> Instrs;
   int Regs = 1;  // R[0] is the argument
+  bool Joined[MaxRegs] = {};  // written on two ways (an IF's value)
   int Cells = 0;
   bool Failed = false;
 
@@ -100,14 +101,28 @@ int GenStacked(Maker& m, CNode* c, int a) {
   return r;
 }
 
+// The value of kid on R[a] put in R[d]: the instruction that computes it
+// writes there itself where it is new.
+void GenInto(Maker& m, CNode* kid, int a, int d) {
+  int fresh = m.Regs;
+  size_t from = m.Instrs.size();
+  int r = Gen(m, kid, a);
+  if (m.Instrs.size() > from && r >= fresh && !m.Joined[r] && m.Instrs.back().D == r) {
+    m.Instrs.back().D = uint8_t(d);
+    return;
+  }
+  m.Emit(OMove, d, r);
+}
+
 int GenIf(Maker& m, CNode* c, int a) {
   int t = Gen(m, &c->Kids[0], a);
   int test = m.Emit(OJumpFalse, 0, t);
   int d = m.Reg();
-  m.Emit(OMove, d, Gen(m, &c->Kids[1], a));
+  m.Joined[d] = true;
+  GenInto(m, &c->Kids[1], a, d);
   int skip = m.Emit(OJump);
   m.Instrs[size_t(test)].Index = int64_t(m.Instrs.size());
-  m.Emit(OMove, d, Gen(m, &c->Kids[2], a));
+  GenInto(m, &c->Kids[2], a, d);
   m.Instrs[size_t(skip)].Index = int64_t(m.Instrs.size());
   return d;
 }
@@ -135,7 +150,13 @@ int Gen(Maker& m, CNode* c, int a) {
       int r = a;
       for (int64_t i = 0; i < c->Index; i++) {
         int d = m.Reg();
-        m.Instrs[size_t(m.Emit(OSelect, d, r))].Index = c->Kids[i].Index;
+        int64_t k = c->Kids[i].Index;
+        if (i + 1 < c->Index && c->Kids[i + 1].Index <= 255) {
+          // Two picks in one instruction.
+          m.Instrs[size_t(m.Emit(OSelect2, d, r, int(c->Kids[++i].Index)))].Index = k;
+        } else {
+          m.Instrs[size_t(m.Emit(OSelect, d, r))].Index = k;
+        }
         r = d;
       }
       return r;
@@ -253,6 +274,13 @@ bool RunCode(const CodeInstr* code, const Val& x, Val& out) {
     switch (pc->Op) {
       case OSelect: {
         const Val* e = PickLeft(pc->Index, R[pc->A]);
+        if (!e || e->Tag == BOTTOM) return false;
+        R[pc->D] = *e;
+        break;
+      }
+      case OSelect2: {
+        const Val* e = PickLeft(pc->Index, R[pc->A]);
+        e = e ? PickLeft(pc->B, *e) : nullptr;
         if (!e || e->Tag == BOTTOM) return false;
         R[pc->D] = *e;
         break;

@@ -10,6 +10,7 @@
 
 enum CodeOp : uint8_t {
   OSelect,    // R[D] = the element Index of R[A] from the left
+  OSelect2,   // R[D] = the element B of that
   OConst,     // R[D] = *Const
   OBind,      // Node's path bound in place (an id or a primitive)
   OBindOp,    // Node's op bound in place (a binary node)
