@@ -264,89 +264,103 @@ void FreeCode(CompiledDef* d) {
   d->Code = nullptr;
 }
 
+// Each instruction goes on to the next by a jump of its own (the labels
+// in order of CodeOp), which the processor predicts far better than one
+// shared dispatch.
 bool RunCode(const CodeInstr* code, const Val& x, Val& out) {
+  static const void* const Labels[] = {
+      &&LSelect, &&LSelect2,  &&LConst,  &&LBind,     &&LBindOp,    &&LPrim,
+      &&LPair,   &&LPairConst, &&LConstPair, &&LPairOf, &&LCall,    &&LPeek,
+      &&LStack,  &&LNotStack, &&LJumpFalse, &&LJump,  &&LMove,      &&LReturn,
+  };
+  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OReturn + 1, "a label for every instruction");
   ValRoom regs[MaxRegs];
   alignas(ListCell) unsigned char room[MaxCells * sizeof(ListCell)];  // each cell set before it is read
   ListCell* cells = reinterpret_cast<ListCell*>(room);
   Val* R = &regs[0].V;
   R[0] = x;
-  for (const CodeInstr* pc = code;; pc++) {
-    switch (pc->Op) {
-      case OSelect: {
-        const Val* e = PickLeft(pc->Index, R[pc->A]);
-        if (!e || e->Tag == BOTTOM) return false;
-        R[pc->D] = *e;
-        break;
-      }
-      case OSelect2: {
-        const Val* e = PickLeft(pc->Index, R[pc->A]);
-        e = e ? PickLeft(pc->B, *e) : nullptr;
-        if (!e || e->Tag == BOTTOM) return false;
-        R[pc->D] = *e;
-        break;
-      }
-      case OConst:
-        if (pc->Const->Tag == BOTTOM) return false;
-        R[pc->D] = *pc->Const;
-        break;
-      case OBind:
-        if (pc->Node->Bits & UnboundBit) BindCall(pc->Node);
-        break;
-      case OBindOp:
-        if (pc->Node->Bits & UnboundBit) BindOp(pc->Node);
-        break;
-      case OPrim:
-        if (!PeekOne(pc->Peek, pc->Param, R[pc->A], R[pc->D]) || R[pc->D].Tag == BOTTOM) return false;
-        break;
-      case OPair:
-        if (!PeekPair(pc->Peek, pc->Param, R[pc->A], R[pc->B], R[pc->D])) return false;
-        break;
-      case OPairConst:
-        if (!PeekPair(pc->Peek, pc->Param, R[pc->A], *pc->Const, R[pc->D])) return false;
-        break;
-      case OConstPair:
-        if (!PeekPair(pc->Peek, pc->Param, *pc->Const, R[pc->B], R[pc->D])) return false;
-        break;
-      case OPairOf: {
-        const Val& p = R[pc->A];
-        if (p.Tag != LIST || !p.List || !p.List->Next || p.List->Next->Next) return false;
-        if (!PeekPair(pc->Peek, pc->Param, p.List->Val, p.List->Next->Val, R[pc->D])) return false;
-        break;
-      }
-      case OCall:
-        StackProbe();
-        if (!PeekCall(pc->Node, R[pc->A], R[pc->D])) return false;
-        break;
-      case OPeek:
-        if (!PeekTree(pc->Node, R[pc->A], R[pc->D])) return false;
-        break;
-      case OStack: {
-        ListCell* cs = cells + pc->Index;
-        int n = pc->B;
-        for (int j = 0; j < n; j++) {
-          cs[j].Val = R[pc->A + j];
-          cs[j].Next = j + 1 < n ? &cs[j + 1] : nullptr;
-          cs[j].Refs = 1;
-        }
-        R[pc->D].Tag = LIST;
-        R[pc->D].List = n ? cs : nullptr;
-        break;
-      }
-      case ONotStack: {
-        const Val& v = R[pc->A];
-        if (v.Tag == LIST && v.List >= cells + pc->Index && v.List < cells + pc->Index + pc->B) return false;
-        break;
-      }
-      case OJumpFalse: {
-        const Val& t = R[pc->A];
-        if (t.Tag != BOOLEAN) return false;
-        if (!IsTrue(t)) pc = code + pc->Index - 1;
-        break;
-      }
-      case OJump: pc = code + pc->Index - 1; break;
-      case OMove: R[pc->D] = R[pc->A]; break;
-      case OReturn: out = R[pc->A]; return true;
-      default: return false;
-    }
+  const CodeInstr* pc = code;
+#define KEL_NEXT goto* Labels[(++pc)->Op]
+  goto* Labels[pc->Op];
+LSelect : {
+  const Val* e = PickLeft(pc->Index, R[pc->A]);
+  if (!e || e->Tag == BOTTOM) return false;
+  R[pc->D] = *e;
+  KEL_NEXT;
+}
+LSelect2 : {
+  const Val* e = PickLeft(pc->Index, R[pc->A]);
+  e = e ? PickLeft(pc->B, *e) : nullptr;
+  if (!e || e->Tag == BOTTOM) return false;
+  R[pc->D] = *e;
+  KEL_NEXT;
+}
+LConst:
+  if (pc->Const->Tag == BOTTOM) return false;
+  R[pc->D] = *pc->Const;
+  KEL_NEXT;
+LBind:
+  if (pc->Node->Bits & UnboundBit) BindCall(pc->Node);
+  KEL_NEXT;
+LBindOp:
+  if (pc->Node->Bits & UnboundBit) BindOp(pc->Node);
+  KEL_NEXT;
+LPrim:
+  if (!PeekOne(pc->Peek, pc->Param, R[pc->A], R[pc->D]) || R[pc->D].Tag == BOTTOM) return false;
+  KEL_NEXT;
+LPair:
+  if (!PeekPair(pc->Peek, pc->Param, R[pc->A], R[pc->B], R[pc->D])) return false;
+  KEL_NEXT;
+LPairConst:
+  if (!PeekPair(pc->Peek, pc->Param, R[pc->A], *pc->Const, R[pc->D])) return false;
+  KEL_NEXT;
+LConstPair:
+  if (!PeekPair(pc->Peek, pc->Param, *pc->Const, R[pc->B], R[pc->D])) return false;
+  KEL_NEXT;
+LPairOf : {
+  const Val& p = R[pc->A];
+  if (p.Tag != LIST || !p.List || !p.List->Next || p.List->Next->Next) return false;
+  if (!PeekPair(pc->Peek, pc->Param, p.List->Val, p.List->Next->Val, R[pc->D])) return false;
+  KEL_NEXT;
+}
+LCall:
+  StackProbe();
+  if (!PeekCall(pc->Node, R[pc->A], R[pc->D])) return false;
+  KEL_NEXT;
+LPeek:
+  if (!PeekTree(pc->Node, R[pc->A], R[pc->D])) return false;
+  KEL_NEXT;
+LStack : {
+  ListCell* cs = cells + pc->Index;
+  int n = pc->B;
+  for (int j = 0; j < n; j++) {
+    cs[j].Val = R[pc->A + j];
+    cs[j].Next = j + 1 < n ? &cs[j + 1] : nullptr;
+    cs[j].Refs = 1;
   }
+  R[pc->D].Tag = LIST;
+  R[pc->D].List = n ? cs : nullptr;
+  KEL_NEXT;
+}
+LNotStack : {
+  const Val& v = R[pc->A];
+  if (v.Tag == LIST && v.List >= cells + pc->Index && v.List < cells + pc->Index + pc->B) return false;
+  KEL_NEXT;
+}
+LJumpFalse : {
+  const Val& t = R[pc->A];
+  if (t.Tag != BOOLEAN) return false;
+  if (!IsTrue(t)) pc = code + pc->Index - 1;
+  KEL_NEXT;
+}
+LJump:
+  pc = code + pc->Index - 1;
+  KEL_NEXT;
+LMove:
+  R[pc->D] = R[pc->A];
+  KEL_NEXT;
+LReturn:
+  out = R[pc->A];
+  return true;
+#undef KEL_NEXT
 }
