@@ -54,6 +54,30 @@ int GenTree(Maker& m, CNode* c, int a) {
   return d;
 }
 
+// The first of the three instructions for c's op.
+CodeOp PairFamily(const CNode* c) {
+  if (c->Peek == PCompare) return OCompare;
+  if (c->Peek != PArith) return OPair;
+  switch (c->Param) {
+    case 0: return OAdd;
+    case 1: return OSub;
+    case 2: return OMul;
+    case 4: return OMod;
+    case 5: return ODiv;
+    default: return OPair;
+  }
+}
+
+CodeOp PrimOp(PeekOp op) {
+  switch (op) {
+    case PNull: return ONull;
+    case PNot: return ONot;
+    case PTl: return OTl;
+    case PLength: return OLength;
+    default: return OPrim;
+  }
+}
+
 int GenBinary(Maker& m, CNode* c, int a) {
   // A constant operand is read where it stands.
   CNode* ka = &c->Kids[0];
@@ -64,9 +88,23 @@ int GenBinary(Maker& m, CNode* c, int a) {
   int rb = constB ? 0 : Gen(m, kb, a);
   if (c->Bits & UnboundBit) m.Instrs[size_t(m.Emit(OBindOp))].Node = c;
   int d = m.Reg();
-  CodeInstr& in = m.Instrs[size_t(m.Emit(constA ? OConstPair : constB ? OPairConst : OPair, d, ra, rb))];
-  in.Peek = c->Peek;
-  in.Param = c->Param;
+  CodeOp family = PairFamily(c);
+  if (constB && (family == OMod || family == ODiv) && kb->Const->Tag == INT && kb->Const->Int > 1) {
+    // n / k for 0 <= n < 2^31 is (n * M) >> s, M = ceil(2^s / k), s = 31 +
+    // ceil(log2 k): the error of M is below k, so below 2^s / n.
+    int bits = 0;
+    while ((int64_t(1) << bits) < kb->Const->Int) bits++;
+    int shift = 31 + bits;
+    uint64_t k = uint64_t(kb->Const->Int);
+    CodeInstr& in = m.Instrs[size_t(m.Emit(family == OMod ? OModBy : ODivBy, d, ra, shift))];
+    in.Divisor = kb->Const->Int;
+    in.Index = int64_t(((uint64_t(1) << shift) + k - 1) / k);
+    return d;
+  }
+  int variant = constA ? 2 : constB ? 1 : 0;
+  CodeInstr& in = m.Instrs[size_t(m.Emit(CodeOp(family + variant), d, ra, rb))];
+  in.P.Peek = c->Peek;
+  in.P.Param = c->Param;
   if (constA) in.Const = ka->Const;
   if (constB) in.Const = kb->Const;
   return d;
@@ -165,9 +203,9 @@ int Gen(Maker& m, CNode* c, int a) {
     case SPrim: {
       if (c->Bits & UnboundBit) m.Instrs[size_t(m.Emit(OBind))].Node = c;
       int d = m.Reg();
-      CodeInstr& in = m.Instrs[size_t(m.Emit(OPrim, d, a))];
-      in.Peek = c->Peek;
-      in.Param = c->Param;
+      CodeInstr& in = m.Instrs[size_t(m.Emit(PrimOp(c->Peek), d, a))];
+      in.P.Peek = c->Peek;
+      in.P.Param = c->Param;
       return d;
     }
     case SPeek: break;
@@ -183,8 +221,8 @@ int Gen(Maker& m, CNode* c, int a) {
       if (c->Bits & UnboundBit) m.Instrs[size_t(m.Emit(OBind))].Node = c;
       int d = m.Reg();
       CodeInstr& in = m.Instrs[size_t(m.Emit(OPairOf, d, a))];
-      in.Peek = c->Peek;
-      in.Param = c->Param;
+      in.P.Peek = c->Peek;
+      in.P.Param = c->Param;
       return d;
     }
     case KSelect: return GenTree(m, c, a);
@@ -264,13 +302,51 @@ void FreeCode(CompiledDef* d) {
   d->Code = nullptr;
 }
 
+// An integer pair operation, its result fitting in 32 bits; else the pair
+// primitive as borrowed evaluation computes it.
+template <int Param>
+KEL_INLINE bool Arith(const Val& a, const Val& b, Val& out) {
+  if (a.Tag == INT && b.Tag == INT) {
+    int64_t n = 0;
+    bool ok = true;
+    if (Param == 0) n = int64_t(a.Int) + b.Int;
+    if (Param == 1) n = int64_t(a.Int) - b.Int;
+    if (Param == 2) n = int64_t(a.Int) * b.Int;
+    if (Param == 4) ok = a.Int >= 0 && b.Int > 0, n = ok ? a.Int % (b.Int ? b.Int : 1) : 0;
+    if (Param == 5) ok = a.Int >= 0 && b.Int > 0, n = ok ? a.Int / (b.Int ? b.Int : 1) : 0;
+    if (ok && n == int32_t(n)) {
+      out.Tag = INT;
+      out.Int = int32_t(n);
+      return true;
+    }
+  }
+  return PeekPairSlow(PArith, Param, a, b, out);
+}
+
+KEL_INLINE bool Compare(int16_t param, const Val& a, const Val& b, Val& out) {
+  if (a.Tag == INT && b.Tag == INT) {
+    out.Tag = BOOLEAN;
+    out.Bool = OutcomeBit(param, CompareInts(a.Int, b.Int));
+    return true;
+  }
+  return PeekPairSlow(PCompare, param, a, b, out);
+}
+
 // Each instruction goes on to the next by a jump of its own (the labels
 // in order of CodeOp), which the processor predicts far better than one
 // shared dispatch.
 bool RunCode(const CodeInstr* code, const Val& x, Val& out) {
   static const void* const Labels[] = {
       &&LSelect, &&LSelect2,  &&LConst,  &&LBind,     &&LBindOp,    &&LPrim,
-      &&LPair,   &&LPairConst, &&LConstPair, &&LPairOf, &&LCall,    &&LPeek,
+      &&LNull, &&LNot, &&LTl, &&LLength,
+      &&LPair,   &&LPairConst, &&LConstPair,
+      &&LCompare, &&LCompareConst, &&LConstCompare,
+      &&LAdd, &&LAddConst, &&LConstAdd,
+      &&LSub, &&LSubConst, &&LConstSub,
+      &&LMul, &&LMulConst, &&LConstMul,
+      &&LMod, &&LModConst, &&LConstMod,
+      &&LDiv, &&LDivConst, &&LConstDiv, &&LModBy, &&LDivBy,
+      &&LPairOf, &&LCall,    &&LPeek,
       &&LStack,  &&LNotStack, &&LJumpFalse, &&LJump,  &&LMove,      &&LReturn,
   };
   static_assert(sizeof(Labels) / sizeof(Labels[0]) == OReturn + 1, "a label for every instruction");
@@ -306,21 +382,84 @@ LBindOp:
   if (pc->Node->Bits & UnboundBit) BindOp(pc->Node);
   KEL_NEXT;
 LPrim:
-  if (!PeekOne(pc->Peek, pc->Param, R[pc->A], R[pc->D]) || R[pc->D].Tag == BOTTOM) return false;
+  if (!PeekOne(pc->P.Peek, pc->P.Param, R[pc->A], R[pc->D]) || R[pc->D].Tag == BOTTOM) return false;
   KEL_NEXT;
+LNull : {
+  const Val& v = R[pc->A];
+  if (v.Tag != LIST) return false;
+  R[pc->D].Tag = BOOLEAN;
+  R[pc->D].Bool = v.List == nullptr;
+  KEL_NEXT;
+}
+LNot : {
+  const Val& v = R[pc->A];
+  if (v.Tag != BOOLEAN) return false;
+  R[pc->D].Tag = BOOLEAN;
+  R[pc->D].Bool = !IsTrue(v);
+  KEL_NEXT;
+}
+LTl : {
+  const Val& v = R[pc->A];
+  if (v.Tag != LIST || !v.List) return false;
+  R[pc->D].Tag = LIST;
+  R[pc->D].List = v.List->Next;
+  KEL_NEXT;
+}
+LLength : {
+  const Val& v = R[pc->A];
+  if (v.Tag != LIST) return false;
+  int32_t n = ListLength(v.List);
+  R[pc->D].Tag = INT;
+  R[pc->D].Int = n;
+  KEL_NEXT;
+}
+#define KEL_PAIR_FAMILY(Name, CALL)                                   \
+  L##Name:                                                            \
+  if (!CALL(R[pc->A], R[pc->B], R[pc->D])) return false;              \
+  KEL_NEXT;                                                           \
+  L##Name##Const:                                                     \
+  if (!CALL(R[pc->A], *pc->Const, R[pc->D])) return false;            \
+  KEL_NEXT;                                                           \
+  LConst##Name:                                                       \
+  if (!CALL(*pc->Const, R[pc->B], R[pc->D])) return false;            \
+  KEL_NEXT;
+#define KEL_COMPARE(a, b, out) Compare(pc->P.Param, a, b, out)
+  KEL_PAIR_FAMILY(Compare, KEL_COMPARE)
+  KEL_PAIR_FAMILY(Add, Arith<0>)
+  KEL_PAIR_FAMILY(Sub, Arith<1>)
+  KEL_PAIR_FAMILY(Mul, Arith<2>)
+  KEL_PAIR_FAMILY(Mod, Arith<4>)
+  KEL_PAIR_FAMILY(Div, Arith<5>)
+#undef KEL_COMPARE
+#undef KEL_PAIR_FAMILY
+LModBy:
+LDivBy : {
+  const Val& a = R[pc->A];
+  if (a.Tag == INT && a.Int >= 0) {
+    int32_t q = int32_t((uint64_t(a.Int) * uint64_t(pc->Index)) >> pc->B);
+    R[pc->D].Tag = INT;
+    R[pc->D].Int = pc->Op == ODivBy ? q : a.Int - q * pc->Divisor;
+    KEL_NEXT;
+  }
+  Val k;
+  k.Tag = INT;
+  k.Int = pc->Divisor;
+  if (!PeekPairSlow(PArith, pc->Op == ODivBy ? 5 : 4, a, k, R[pc->D])) return false;
+  KEL_NEXT;
+}
 LPair:
-  if (!PeekPair(pc->Peek, pc->Param, R[pc->A], R[pc->B], R[pc->D])) return false;
+  if (!PeekPair(pc->P.Peek, pc->P.Param, R[pc->A], R[pc->B], R[pc->D])) return false;
   KEL_NEXT;
 LPairConst:
-  if (!PeekPair(pc->Peek, pc->Param, R[pc->A], *pc->Const, R[pc->D])) return false;
+  if (!PeekPair(pc->P.Peek, pc->P.Param, R[pc->A], *pc->Const, R[pc->D])) return false;
   KEL_NEXT;
 LConstPair:
-  if (!PeekPair(pc->Peek, pc->Param, *pc->Const, R[pc->B], R[pc->D])) return false;
+  if (!PeekPair(pc->P.Peek, pc->P.Param, *pc->Const, R[pc->B], R[pc->D])) return false;
   KEL_NEXT;
 LPairOf : {
   const Val& p = R[pc->A];
   if (p.Tag != LIST || !p.List || !p.List->Next || p.List->Next->Next) return false;
-  if (!PeekPair(pc->Peek, pc->Param, p.List->Val, p.List->Next->Val, R[pc->D])) return false;
+  if (!PeekPair(pc->P.Peek, pc->P.Param, p.List->Val, p.List->Next->Val, R[pc->D])) return false;
   KEL_NEXT;
 }
 LCall:

@@ -15,9 +15,24 @@ enum CodeOp : uint8_t {
   OBind,      // Node's path bound in place (an id or a primitive)
   OBindOp,    // Node's op bound in place (a binary node)
   OPrim,      // R[D] = the one-value primitive Peek, Param on R[A]
+  ONull,      // R[D] = null on R[A], and so on: the one-value primitives
+  ONot,       // met most
+  OTl,
+  OLength,
   OPair,      // R[D] = the pair primitive Peek, Param on R[A] and R[B]
   OPairConst, // R[D] = the same on R[A] and *Const
   OConstPair, // R[D] = the same on *Const and R[B]
+  // The same, each family its own three instructions in that order, for
+  // the pair primitives met most (a comparison, Param its outcomes; + - *
+  // mod div), so that each has a branch of its own for its integer case.
+  OCompare, OCompareConst, OConstCompare,
+  OAdd, OAddConst, OConstAdd,
+  OSub, OSubConst, OConstSub,
+  OMul, OMulConst, OConstMul,
+  OMod, OModConst, OConstMod,
+  ODiv, ODivConst, OConstDiv,
+  OModBy,     // R[D] = R[A] mod the constant Divisor (above 1), and div: by
+  ODivBy,     // a multiplication (Index) and a shift (B), as compilers divide
   OPairOf,    // R[D] = the pair primitive Peek, Param on the pair R[A]
   OCall,      // R[D] = Node's read-only user function on R[A]
   OPeek,      // R[D] = Node's value on R[A] by the recursive evaluation (a
@@ -33,9 +48,14 @@ enum CodeOp : uint8_t {
 struct CodeInstr {
   CodeOp Op;
   uint8_t D, A, B;
-  PeekOp Peek;
-  uint8_t Spare;
-  int16_t Param;
+  union {
+    struct {
+      PeekOp Peek;
+      uint8_t Spare;
+      int16_t Param;
+    } P;               // a primitive's row
+    int32_t Divisor;   // OModBy, ODivBy
+  };
   union {
     int64_t Index;
     const Val* Const;

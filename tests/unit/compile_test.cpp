@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -202,4 +203,37 @@ TEST_F(CompiledDefs, ValuesHeldOnceChangeInPlaceSharedOnesStay) {
   RepTag(row, BOTTOM);
   RepTag(f, BOTTOM);
   RepTag(g, BOTTOM);
+}
+
+// mod and div by a constant are made a multiplication and a shift: each
+// quotient and remainder is the division's, near every edge, and a value
+// the multiplication does not take (a negative or a float) goes the
+// primitive's way, as the walker goes.
+TEST_F(CompiledDefs, DivisionByAConstantIsExact) {
+  const int64_t divisors[] = {2, 3, 7, 10, 46337, 65536, (1 << 30) + 1, INT32_MAX};
+  for (int64_t k : divisors) {
+    const int64_t dividends[] = {0, 1, k - 1, k, k + 1, 2 * k - 1, 1234567, INT32_MAX - 1, INT32_MAX};
+    for (const char* op : {"mod", "div"}) {
+      std::string text = "[/sys/id,#" + std::to_string(k) + "] | /math/arith/" + op + " | /sys/id";
+      Val f = Read(text, true);
+      for (int64_t n : dividends) {
+        if (n > INT32_MAX) continue;
+        Val x = Read(std::to_string(n), false);
+        ApplyExpr(x, f);
+        int64_t want = std::string(op) == "mod" ? n % k : n / k;
+        EXPECT_EQ(Printed(x), std::to_string(want)) << n << " " << op << " " << k;
+        RepTag(x, BOTTOM);
+      }
+      for (const char* odd : {"-7", "2.5"}) {
+        Val x = Read(odd, false);
+        Val y = Read(odd, false);
+        ApplyExpr(x, f);
+        Apply(y, f);
+        EXPECT_EQ(Printed(x), Printed(y)) << odd << " " << op << " " << k;
+        RepTag(x, BOTTOM);
+        RepTag(y, BOTTOM);
+      }
+      RepTag(f, BOTTOM);
+    }
+  }
 }
