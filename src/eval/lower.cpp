@@ -196,6 +196,7 @@ void BuildBinary(Builder& b, ListCell* e, uint16_t depth, CNode* c) {
   Build(b, &ab->Val, uint16_t(depth + 1), &c->Kids[0]);
   Build(b, &ab->Next->Val, uint16_t(depth + 1), &c->Kids[1]);
   if (IsReadOnlyPeek(c->Peek)) MarkReadOnlyKids(c);
+  if (c->Peek == PApndl) c->Bits |= ApndlBit;
 }
 
 void BuildCompose(Builder& b, ListCell* funs, CNode* c) {
@@ -237,6 +238,7 @@ void BuildCompose(Builder& b, ListCell* funs, CNode* c) {
     }
   }
   if (n) MarkReadOnlyCompose(c);
+  if (n == 1 && (c->Kids->Bits & ApndlBit)) c->Bits |= ApndlBit;
 }
 
 void BuildForm(Builder& b, Node* h, Val* f, CNode* c) {

@@ -72,6 +72,8 @@ constexpr uint8_t StackBit = 8;     // KConstruct: made up on the stack when the
                                     // read-only composition holding it is
                                     // evaluated borrowed; KCompose: holds one
 constexpr int64_t StackCells = 8;   // the most elements such a construction has
+constexpr uint8_t ApndlBit = 16;    // KBinary: its op is apndl; KCompose: its
+                                    // one step is such a node
 
 struct CompiledDef;
 
@@ -200,6 +202,10 @@ KEL_APART bool RunEach(CNode* c, Val& x);
 KEL_APART bool RunFilter(CNode* c, Val& x);
 KEL_APART void RunInsert(CNode* c, Val& x);
 KEL_APART void RunWhile(CNode* c, Val& x);
+// [a,b] | apndl on x, which is left alone, into out, when a and b are had
+// by borrowed evaluation, b is a sequence and a cell can be had: no copy of
+// x is made. False with nothing done but the binding of names otherwise.
+bool ApndlBorrowed(CNode* c, const Val& x, Val& out);
 // A pipe: true when it was run as its steps, which write their own lines.
 KEL_APART void RunPipe(CNode* c, Val& x);
 KEL_APART void RunSteps(CNode* c, Val& x);

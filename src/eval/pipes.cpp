@@ -82,6 +82,20 @@ int Test(CNode* c, const Val& x, Node* form) {
   return TestOnCopy(c, x, form);
 }
 
+bool ApndlBorrowed(CNode* c, const Val& x, Val& out) {
+  ValRoom ra, rb;
+  Val &a = ra.V, &b = rb.V;
+  if (ErrorFlag || !Peek(&c->Kids[0], x, a) || !Peek(&c->Kids[1], x, b) || b.Tag != LIST) return false;
+  ListCell* cell = TakeCellQuietly();
+  if (!cell) return false;
+  CopyObject(cell->Val, a);
+  cell->Next = CopyLPtr(b.List);
+  if (c->Bits & UnboundBit) BindOp(c);
+  out.Tag = LIST;
+  out.List = cell;
+  return true;
+}
+
 bool RunBinary(CNode* c, Val& x) {
   CNode* ka = &c->Kids[0];
   CNode* kb = &c->Kids[1];
@@ -179,8 +193,7 @@ void ConstructInPlace(CNode* c, Val& x) {
     if (Peek(k, x, r)) {
       CopyObject(vals[i], r);
     } else {
-      CopyObject(vals[i], x);
-      Run(k, vals[i]);
+      ComputeOnCopy(k, x, vals[i]);
     }
     if (ErrorFlag) return PartialConstruct(x, vals, same, i + 1, n);
     if (vals[i].Tag == BOTTOM) {
