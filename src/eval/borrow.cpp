@@ -178,12 +178,6 @@ bool PeekCall(CNode* c, const Val& x, Val& out) {
 
 // The primitives, and the forms, calls and selectors from the right: one
 // frame a level, the recursion of borrowed evaluation.
-bool PeekNode(CNode* c, const Val& x, Val& out) {
-  if (x.Tag == BOTTOM) return false;
-  if (c->Code) return RunCode(c->Code, x, out);
-  return PeekTree(c, x, out);
-}
-
 bool PeekTree(CNode* c, const Val& x, Val& out) {
   if (x.Tag == BOTTOM) return false;
   if (c->K == KPrim) {

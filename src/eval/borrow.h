@@ -3,6 +3,7 @@
 // integer cases of the pair primitives on the spot. The rest is in
 // eval/borrow.cpp.
 #pragma once
+#include "eval/code.h"
 #include "eval/nodes.h"
 #include "prims/arith.h"
 #include "prims/logic.h"
@@ -12,10 +13,8 @@
 // A one-value read-only primitive's value on x (Peek for the shape SPrim),
 // apart: a small frame of its own.
 bool PeekPrim(CNode* c, const Val& x, Val& out);
-// Any read-only node's value on x (Peek for the shape SPeek): by its
-// borrowed code where it has one, else by PeekTree, the recursive
-// evaluation of the node and its kids.
-bool PeekNode(CNode* c, const Val& x, Val& out);
+// Any read-only node's value on x (Peek for the shape SPeek where the node
+// has no borrowed code): the recursive evaluation of the node and its kids.
 bool PeekTree(CNode* c, const Val& x, Val& out);
 // A read-only user function's value on x: its definition's, as it is
 // compiled now; false where it is made again or would be a recursion.
@@ -150,6 +149,6 @@ KEL_INLINE bool Peek(CNode* c, const Val& x, Val& out) {
       if (c->Bits & UnboundBit) BindCall(c);
       return PeekOne(c->Peek, c->Param, x, out) && out.Tag != BOTTOM;
     case SRun: return false;
-    default: return PeekNode(c, x, out);
+    default: return c->Code ? RunCode(c->Code, x, out) : PeekTree(c, x, out);
   }
 }
