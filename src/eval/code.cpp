@@ -263,7 +263,10 @@ void MakeFor(CNode* c, bool within, std::vector<CodeInstr>& all, std::vector<std
     Maker m;
     int r = Gen(m, c, 0);
     m.Emit(OReturn, 0, r);
-    if (!m.Failed) {
+    // Code that would only hand the node to the recursive evaluation is
+    // not made.
+    bool worth = !(m.Instrs.size() == 2 && m.Instrs[0].Op == OPeek);
+    if (!m.Failed && worth) {
       made.emplace_back(c, all.size());
       all.insert(all.end(), m.Instrs.begin(), m.Instrs.end());
       coded = true;

@@ -24,6 +24,7 @@ void DumpNode(const CNode* c, int level, std::string& out) {
   if (IsReadOnly(c)) out += " ro";
   if (c->K == KConstruct && (c->Bits & StackBit)) out += " stack";
   out += ShapeNames[c->Shape];
+  if (c->Code) out += " code";
   out += "\n";
   bool kids = c->K != KWalk && c->K != KPath && c->K != KUser && c->K != KPrim && c->K != KConst && c->K != KSelect;
   if (kids)

@@ -1,7 +1,8 @@
 // Lowering: which nodes an expression becomes. Spellings of one program
 // land on the same nodes; a binary primitive after a construction of two is
 // one binary node whatever its operands are; read-only parts are marked
-// with the shape they take as operands.
+// with the shape they take as operands, and "code" where such a part is
+// evaluated by borrowed code of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,16 +37,16 @@ const Case Cases[] = {
      "Compose ro via\n  Binary + ro peek\n    Prim length ro prim\n    Const ro const\n"},
     // Computed operands: still one binary node, run in full where needed.
     {"[/sys/tl | /sys/length, /sys/iota | /sys/length] | /math/arith/-",
-     "Compose\n  Binary -\n    Compose ro peek\n      Prim tl ro prim\n      Prim length ro prim\n"
+     "Compose\n  Binary -\n    Compose ro peek code\n      Prim tl ro prim\n      Prim length ro prim\n"
      "    Compose\n      Prim iota\n      Prim length ro prim\n"},
     {"/sys/id | [/sys/id] | 1 | [/sys/id, #1] | /math/arith/+",
-     "Compose ro peek\n  Prim id ro arg\n  Construct stack\n    Prim id ro arg\n  Select 1 ro select\n"
+     "Compose ro peek code\n  Prim id ro arg\n  Construct stack\n    Prim id ro arg\n  Select 1 ro select\n"
      "  Binary + ro binary\n    Prim id ro arg\n    Const ro const\n"},
     // Not a pair primitive, or not a pair: the steps as written.
     {"[/sys/id,#2] | /sys/distl",
      "Compose\n  Construct\n    Prim id ro arg\n    Const ro const\n  Prim distl\n"},
     {"[#1,#2,#3] | /math/arith/+",
-     "Compose ro peek\n  Construct stack\n    Const ro const\n    Const ro const\n    Const ro const\n  Prim + ro peek\n"},
+     "Compose ro peek code\n  Construct stack\n    Const ro const\n    Const ro const\n    Const ro const\n  Prim + ro peek\n"},
     // One construction of read-only elements before the last step is made
     // up on the stack; one at the end, a second one, or one with a part
     // that is not read-only, is built.
@@ -56,14 +57,14 @@ const Case Cases[] = {
     {"[/sys/id,/sys/iota] | /sys/length", "Compose\n  Construct\n    Prim id ro arg\n    Prim iota\n  Prim length ro prim\n"},
     // Forms: read-only tests, selectors from either end.
     {"IF /math/logic/pair THEN 2r ELSE #0 END",
-     "If ro peek\n  Prim pair ro prim\n  Select 2r ro peek\n  Const ro const\n"},
-    {"EACH /math/arith/* END", "Each\n  Prim * ro peek\n"},
+     "If ro peek code\n  Prim pair ro prim\n  Select 2r ro peek\n  Const ro const\n"},
+    {"EACH /math/arith/* END", "Each\n  Prim * ro peek code\n"},
     {"FILTER [/sys/id,#3] | /math/logic/< END",
      "Filter\n  Compose ro via\n    Binary < ro binary\n      Prim id ro arg\n      Const ro const\n"},
     {"WHILE 1 | /math/logic/null | /math/logic/~ DO [1 | /sys/tl, 2] END",
-     "While\n  Compose ro peek\n    Select 1 ro select\n    Prim null ro prim\n    Prim ~ ro prim\n"
-     "  Construct\n    Compose ro peek\n      Select 1 ro select\n      Prim tl ro prim\n    Select 2 ro select\n"},
-    {"INSERT /math/arith/+ END", "Insert\n  Prim + ro peek\n"},
+     "While\n  Compose ro peek code\n    Select 1 ro select\n    Prim null ro prim\n    Prim ~ ro prim\n"
+     "  Construct\n    Compose ro peek code\n      Select 1 ro select\n      Prim tl ro prim\n    Select 2 ro select\n"},
+    {"INSERT /math/arith/+ END", "Insert\n  Prim + ro peek code\n"},
     // A path of selectors is a direct operand; apndl builds its one cell.
     {"[3 | 1, 1] | /math/logic/<",
      "Compose ro via\n  Binary < ro binary\n    Compose ro path\n      Select 3 ro select\n"
@@ -71,11 +72,11 @@ const Case Cases[] = {
     {"[1, 2] | /sys/apndl", "Compose\n  Binary apndl\n    Select 1 ro select\n    Select 2 ro select\n"},
     // Pipes: a source, EACH and FILTER steps, an INSERT end or a rebuilt list.
     {"/sys/trans | EACH /math/arith/* END | INSERT /math/arith/+ END",
-     "Compose\n  Pipe\n    Prim trans\n    Each\n      Prim * ro peek\n    Insert\n      Prim + ro peek\n"},
+     "Compose\n  Pipe\n    Prim trans\n    Each\n      Prim * ro peek code\n    Insert\n      Prim + ro peek code\n"},
     {"/sys/id | EACH /sys/length END | EACH [/sys/id,#1] | /math/arith/+ END | INSERT /math/arith/max END",
      "Compose\n  Prim id ro arg\n  Pipe\n    Each\n      Prim length ro prim\n    Each\n"
      "      Compose ro via\n        Binary + ro binary\n          Prim id ro arg\n          Const ro const\n"
-     "    Insert\n      Prim max ro peek\n"},
+     "    Insert\n      Prim max ro peek code\n"},
     {"[1, /sys/tl] | /sys/distl | FILTER [2, 1] | /math/logic/< END | EACH 2 END",
      "Compose\n  Construct\n    Select 1 ro select\n    Prim tl ro prim\n  Pipe\n    Prim distl\n"
      "    Filter\n      Compose ro via\n        Binary < ro binary\n          Select 2 ro select\n"
