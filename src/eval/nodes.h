@@ -107,8 +107,8 @@ struct CNode {
   const struct CodeInstr* Code;
 };
 // Eight bytes of small fields, three pointers and one 64-bit word: 40 bytes
-// (28 where pointers are 4 bytes, as in WebAssembly).
-static_assert(sizeof(CNode) == 16 + 3 * sizeof(void*), "every field added to a node is a decision");
+// (32 where pointers are 4 bytes, as in WebAssembly: the word is aligned).
+static_assert(sizeof(CNode) == (sizeof(void*) == 8 ? 40 : 32), "every field added to a node is a decision");
 
 struct CompiledDef {
   CompiledDef* Older;  // the block this one replaced, still maybe running
