@@ -3,8 +3,8 @@
 // and values computed just as there; then run in one loop.
 #include "eval/code.h"
 
+#include <cassert>
 #include <cstring>
-#include <vector>
 
 #include "eval/borrow.h"
 #include "interp/stack.h"
@@ -22,22 +22,25 @@ struct CodeChunk {
 };
 
 struct Maker {
-  std::vector<CodeInstr> Instrs;
+  CodeInstr Instrs[MaxInstrs + 1];  // the last one is written over once code is too long
+  int N = 0;
   int Regs = 1;  // R[0] is the argument
   bool Joined[MaxRegs] = {};  // written on two ways (an IF's value)
   int Cells = 0;
   bool Failed = false;
 
   int Emit(CodeOp op, int d = 0, int a = 0, int b = 0) {
-    if (Instrs.size() >= size_t(MaxInstrs)) Failed = true;
-    CodeInstr in{};
+    int at = N < MaxInstrs ? N++ : MaxInstrs;
+    if (at == MaxInstrs) Failed = true;
+    CodeInstr& in = Instrs[at];
+    in = CodeInstr{};
     in.Op = op;
     in.D = uint8_t(d);
     in.A = uint8_t(a);
     in.B = uint8_t(b);
-    Instrs.push_back(in);
-    return int(Instrs.size()) - 1;
+    return at;
   }
+  CodeInstr& Last() { return Instrs[N - 1]; }
   int Reg() {
     if (Regs >= MaxRegs) Failed = true;
     return Failed ? 0 : Regs++;
@@ -50,7 +53,7 @@ int Gen(Maker& m, CNode* c, int a);
 // calls, selectors from the right, pair primitives, length comparisons.
 int GenTree(Maker& m, CNode* c, int a) {
   int d = m.Reg();
-  m.Instrs[size_t(m.Emit(OPeek, d, a))].Node = c;
+  m.Instrs[(m.Emit(OPeek, d, a))].Node = c;
   return d;
 }
 
@@ -86,7 +89,7 @@ int GenBinary(Maker& m, CNode* c, int a) {
   bool constB = kb->Shape == SConst && kb->Const->Tag != BOTTOM && !constA;
   int ra = constA ? 0 : Gen(m, ka, a);
   int rb = constB ? 0 : Gen(m, kb, a);
-  if (c->Bits & UnboundBit) m.Instrs[size_t(m.Emit(OBindOp))].Node = c;
+  if (c->Bits & UnboundBit) m.Instrs[(m.Emit(OBindOp))].Node = c;
   int d = m.Reg();
   CodeOp family = PairFamily(c);
   if (constB && (family == OMod || family == ODiv) && kb->Const->Tag == INT && kb->Const->Int > 1) {
@@ -96,13 +99,13 @@ int GenBinary(Maker& m, CNode* c, int a) {
     while ((int64_t(1) << bits) < kb->Const->Int) bits++;
     int shift = 31 + bits;
     uint64_t k = uint64_t(kb->Const->Int);
-    CodeInstr& in = m.Instrs[size_t(m.Emit(family == OMod ? OModBy : ODivBy, d, ra, shift))];
+    CodeInstr& in = m.Instrs[(m.Emit(family == OMod ? OModBy : ODivBy, d, ra, shift))];
     in.Divisor = kb->Const->Int;
     in.Index = int64_t(((uint64_t(1) << shift) + k - 1) / k);
     return d;
   }
   int variant = constA ? 2 : constB ? 1 : 0;
-  CodeInstr& in = m.Instrs[size_t(m.Emit(CodeOp(family + variant), d, ra, rb))];
+  CodeInstr& in = m.Instrs[(m.Emit(CodeOp(family + variant), d, ra, rb))];
   in.P.Peek = c->Peek;
   in.P.Param = c->Param;
   if (constA) in.Const = ka->Const;
@@ -132,10 +135,10 @@ int GenStacked(Maker& m, CNode* c, int a) {
       m.Emit(OMove, base + j, e);
     }
     int d = m.Reg();
-    m.Instrs[size_t(m.Emit(OStack, d, base, n))].Index = first;
+    m.Instrs[(m.Emit(OStack, d, base, n))].Index = first;
     r = d;
   }
-  m.Instrs[size_t(m.Emit(ONotStack, 0, r, n))].Index = first;
+  m.Instrs[(m.Emit(ONotStack, 0, r, n))].Index = first;
   return r;
 }
 
@@ -143,10 +146,10 @@ int GenStacked(Maker& m, CNode* c, int a) {
 // writes there itself where it is new.
 void GenInto(Maker& m, CNode* kid, int a, int d) {
   int fresh = m.Regs;
-  size_t from = m.Instrs.size();
+  int from = m.N;
   int r = Gen(m, kid, a);
-  if (m.Instrs.size() > from && r >= fresh && !m.Joined[r] && m.Instrs.back().D == r) {
-    m.Instrs.back().D = uint8_t(d);
+  if (m.N > from && r >= fresh && !m.Joined[r] && m.Last().D == r) {
+    m.Last().D = uint8_t(d);
     return;
   }
   m.Emit(OMove, d, r);
@@ -159,29 +162,30 @@ int GenIf(Maker& m, CNode* c, int a) {
   m.Joined[d] = true;
   GenInto(m, &c->Kids[1], a, d);
   int skip = m.Emit(OJump);
-  m.Instrs[size_t(test)].Index = int64_t(m.Instrs.size());
+  m.Instrs[test].Index = m.N;
   GenInto(m, &c->Kids[2], a, d);
-  m.Instrs[size_t(skip)].Index = int64_t(m.Instrs.size());
+  m.Instrs[skip].Index = m.N;
   return d;
 }
 
 // The register that holds c's value on R[a], with the code that puts it
 // there.
 int Gen(Maker& m, CNode* c, int a) {
+  StackProbe();
   if (m.Failed) return 0;
   if (c->Shape == SVia) c = c->Kids;
   switch (c->Shape) {
     case SArg:
-      if (c->Bits & UnboundBit) m.Instrs[size_t(m.Emit(OBind))].Node = c;
+      if (c->Bits & UnboundBit) m.Instrs[(m.Emit(OBind))].Node = c;
       return a;
     case SConst: {
       int d = m.Reg();
-      m.Instrs[size_t(m.Emit(OConst, d))].Const = c->Const;
+      m.Instrs[(m.Emit(OConst, d))].Const = c->Const;
       return d;
     }
     case SSelect: {
       int d = m.Reg();
-      m.Instrs[size_t(m.Emit(OSelect, d, a))].Index = c->Index;
+      m.Instrs[(m.Emit(OSelect, d, a))].Index = c->Index;
       return d;
     }
     case SPath: {
@@ -191,9 +195,9 @@ int Gen(Maker& m, CNode* c, int a) {
         int64_t k = c->Kids[i].Index;
         if (i + 1 < c->Index && c->Kids[i + 1].Index <= 255) {
           // Two picks in one instruction.
-          m.Instrs[size_t(m.Emit(OSelect2, d, r, int(c->Kids[++i].Index)))].Index = k;
+          m.Instrs[(m.Emit(OSelect2, d, r, int(c->Kids[++i].Index)))].Index = k;
         } else {
-          m.Instrs[size_t(m.Emit(OSelect, d, r))].Index = k;
+          m.Instrs[(m.Emit(OSelect, d, r))].Index = k;
         }
         r = d;
       }
@@ -201,9 +205,9 @@ int Gen(Maker& m, CNode* c, int a) {
     }
     case SBinary: return GenBinary(m, c, a);
     case SPrim: {
-      if (c->Bits & UnboundBit) m.Instrs[size_t(m.Emit(OBind))].Node = c;
+      if (c->Bits & UnboundBit) m.Instrs[(m.Emit(OBind))].Node = c;
       int d = m.Reg();
-      CodeInstr& in = m.Instrs[size_t(m.Emit(PrimOp(c->Peek), d, a))];
+      CodeInstr& in = m.Instrs[(m.Emit(PrimOp(c->Peek), d, a))];
       in.P.Peek = c->Peek;
       in.P.Param = c->Param;
       return d;
@@ -214,13 +218,13 @@ int Gen(Maker& m, CNode* c, int a) {
   switch (c->K) {
     case KUser: {
       int d = m.Reg();
-      m.Instrs[size_t(m.Emit(OCall, d, a))].Node = c;
+      m.Instrs[(m.Emit(OCall, d, a))].Node = c;
       return d;
     }
     case KPrim: {
-      if (c->Bits & UnboundBit) m.Instrs[size_t(m.Emit(OBind))].Node = c;
+      if (c->Bits & UnboundBit) m.Instrs[(m.Emit(OBind))].Node = c;
       int d = m.Reg();
-      CodeInstr& in = m.Instrs[size_t(m.Emit(OPairOf, d, a))];
+      CodeInstr& in = m.Instrs[(m.Emit(OPairOf, d, a))];
       in.P.Peek = c->Peek;
       in.P.Param = c->Param;
       return d;
@@ -254,45 +258,56 @@ bool HasKids(const CNode* c) {
 // then part of c's.
 bool Inlines(const CNode* c) { return c->Shape == SPeek || c->Shape == SVia || c->Shape == SBinary; }
 
+// Where code goes: counted only, or written (from Base on, or nowhere when
+// none could be had: the nodes then have none).
+struct CodeOut {
+  bool Write;
+  CodeInstr* Base;
+  size_t Used;
+};
+
+// c's code, true when it has some; apart, so that the maker's room is not
+// in every frame of the walk over the nodes.
+__attribute__((noinline)) bool MakeOne(CNode* c, CodeOut& out) {
+  Maker m;
+  int r = Gen(m, c, 0);
+  m.Emit(OReturn, 0, r);
+  // Code that would only hand the node to the recursive evaluation is not
+  // made.
+  bool worth = !(m.N == 2 && m.Instrs[0].Op == OPeek);
+  if (m.Failed || !worth) return false;
+  if (out.Write && out.Base) {
+    std::memcpy(out.Base + out.Used, m.Instrs, size_t(m.N) * sizeof(CodeInstr));
+    c->Code = out.Base + out.Used;
+  }
+  out.Used += size_t(m.N);
+  return true;
+}
+
 // Code for c when it may be evaluated on its own (the kids of a node with
 // code are evaluated as part of it), and for the nodes below.
-void MakeFor(CNode* c, bool within, std::vector<CodeInstr>& all, std::vector<std::pair<CNode*, size_t>>& made) {
-  bool coded = false;
-  c->Code = nullptr;
-  if (c->Shape == SPeek && !within) {
-    Maker m;
-    int r = Gen(m, c, 0);
-    m.Emit(OReturn, 0, r);
-    // Code that would only hand the node to the recursive evaluation is
-    // not made.
-    bool worth = !(m.Instrs.size() == 2 && m.Instrs[0].Op == OPeek);
-    if (!m.Failed && worth) {
-      made.emplace_back(c, all.size());
-      all.insert(all.end(), m.Instrs.begin(), m.Instrs.end());
-      coded = true;
-    }
-  }
+void MakeFor(CNode* c, bool within, CodeOut& out) {
+  StackProbe();
+  if (out.Write) c->Code = nullptr;
+  bool coded = c->Shape == SPeek && !within && MakeOne(c, out);
   if (!HasKids(c)) return;
   bool kidsWithin = IsReadOnly(c) && Inlines(c) && (coded || within);
-  for (int64_t i = 0; i < Count(c); i++) MakeFor(&c->Kids[i], kidsWithin, all, made);
+  for (int64_t i = 0; i < Count(c); i++) MakeFor(&c->Kids[i], kidsWithin, out);
 }
 }  // namespace
 
 void MakeCode(CompiledDef* d) {
-  std::vector<CodeInstr> all;
-  std::vector<std::pair<CNode*, size_t>> made;
-  MakeFor(d->Root, false, all, made);
-  if (made.empty()) return;
-  size_t bytes = sizeof(CodeChunk) + all.size() * sizeof(CodeInstr);
-  auto* chunk = static_cast<CodeChunk*>(AllocHostBlock(bytes));
-  if (!chunk) {
-    for (auto& [c, at] : made) c->Code = nullptr;
-    return;
-  }
-  std::memcpy(chunk->Instrs, all.data(), all.size() * sizeof(CodeInstr));
+  // Counted first, then made into one chunk of the size counted.
+  CodeOut count{false, nullptr, 0};
+  MakeFor(d->Root, false, count);
+  CodeChunk* chunk = nullptr;
+  if (count.Used) chunk = static_cast<CodeChunk*>(AllocHostBlock(sizeof(CodeChunk) + count.Used * sizeof(CodeInstr)));
+  CodeOut out{true, chunk ? chunk->Instrs : nullptr, 0};
+  MakeFor(d->Root, false, out);
+  assert((!chunk || out.Used == count.Used) && "code is made as it was counted");
+  if (!chunk) return;
   chunk->Next = static_cast<CodeChunk*>(d->Code);
   d->Code = chunk;
-  for (auto& [c, at] : made) c->Code = &chunk->Instrs[at];
 }
 
 void FreeCode(CompiledDef* d) {
