@@ -14,6 +14,7 @@ namespace {
 constexpr int MaxInstrs = 64;  // longer code: the node's kids get code of their own
 constexpr int MaxRegs = 48;
 constexpr int MaxCells = 16;   // the cells of constructions made up on the stack
+constexpr int MaxInline = 4;   // read-only calls within calls whose code is copied in
 
 // A chunk of code, on its block's chain.
 struct CodeChunk {
@@ -28,6 +29,9 @@ struct Maker {
   bool Joined[MaxRegs] = {};  // written on two ways (an IF's value)
   int Cells = 0;
   bool Failed = false;
+  // The definitions whose code is being copied in, innermost last.
+  const Node* Inlining[MaxInline];
+  int Inlined = 0;
 
   int Emit(CodeOp op, int d = 0, int a = 0, int b = 0) {
     int at = N < MaxInstrs ? N++ : MaxInstrs;
@@ -48,6 +52,7 @@ struct Maker {
 };
 
 int Gen(Maker& m, CNode* c, int a);
+bool GenInline(Maker& m, CNode* c, int a, int d);
 
 // A node whose value the recursive evaluation computes (eval/borrow.cpp):
 // calls, selectors from the right, pair primitives, length comparisons.
@@ -218,6 +223,7 @@ int Gen(Maker& m, CNode* c, int a) {
   switch (c->K) {
     case KUser: {
       int d = m.Reg();
+      if (GenInline(m, c, a, d)) return d;
       m.Instrs[(m.Emit(OCall, d, a))].Node = c;
       return d;
     }
@@ -248,6 +254,31 @@ int Gen(Maker& m, CNode* c, int a) {
   }
   m.Failed = true;
   return 0;
+}
+
+// A read-only user function's code copied in, its value put in R[d]:
+// false, with nothing made, where its block is not read-only now, it is
+// being copied in already (a recursion made since), or the code would be
+// too long.
+bool GenInline(Maker& m, CNode* c, int a, int d) {
+  const Node* n = c->Fn;
+  const CompiledDef* def = n->Compiled;
+  if (!def || def->Epoch != LoweringEpoch || !IsReadOnly(def->Root) || m.Inlined >= MaxInline) return false;
+  for (int i = 0; i < m.Inlined; i++)
+    if (m.Inlining[i] == n) return false;
+  Maker saved = m;
+  int guard = m.Emit(OInline, d, a);
+  m.Instrs[guard].Node = c;
+  m.Instrs[guard].Divisor = int32_t(def->Id);
+  m.Inlining[m.Inlined++] = n;
+  GenInto(m, def->Root, a, d);
+  m.Inlined--;
+  if (m.Failed || m.N > 255) {
+    m = saved;
+    return false;
+  }
+  m.Instrs[guard].B = uint8_t(m.N);
+  return true;
 }
 
 bool HasKids(const CNode* c) {
@@ -364,7 +395,7 @@ bool RunCode(const CodeInstr* code, const Val& x, Val& out) {
       &&LMul, &&LMulConst, &&LConstMul,
       &&LMod, &&LModConst, &&LConstMod,
       &&LDiv, &&LDivConst, &&LConstDiv, &&LModBy, &&LDivBy,
-      &&LPairOf, &&LCall,    &&LPeek,
+      &&LPairOf, &&LCall, &&LInline, &&LPeek,
       &&LStack,  &&LNotStack, &&LJumpFalse, &&LJump,  &&LMove,      &&LReturn,
   };
   static_assert(sizeof(Labels) / sizeof(Labels[0]) == OReturn + 1, "a label for every instruction");
@@ -484,6 +515,16 @@ LCall:
   StackProbe();
   if (!PeekCall(pc->Node, R[pc->A], R[pc->D])) return false;
   KEL_NEXT;
+LInline : {
+  CNode* c = pc->Node;
+  if (c->Bits & UnboundBit) BindCall(c);
+  const CompiledDef* def = c->Fn->Compiled;
+  if (def && def->Id == uint32_t(pc->Divisor) && def->Epoch == LoweringEpoch) KEL_NEXT;
+  StackProbe();
+  if (!PeekCall(c, R[pc->A], R[pc->D])) return false;
+  pc = code + pc->B - 1;
+  KEL_NEXT;
+}
 LPeek:
   if (!PeekTree(pc->Node, R[pc->A], R[pc->D])) return false;
   KEL_NEXT;

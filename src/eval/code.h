@@ -35,6 +35,9 @@ enum CodeOp : uint8_t {
   ODivBy,     // a multiplication (Index) and a shift (B), as compilers divide
   OPairOf,    // R[D] = the pair primitive Peek, Param on the pair R[A]
   OCall,      // R[D] = Node's read-only user function on R[A]
+  OInline,    // the same, its definition's code following, up to B: that
+              // code runs while the definition's block is the one with
+              // the Id Divisor, else the call is made as OCall makes it
   OPeek,      // R[D] = Node's value on R[A] by the recursive evaluation (a
               // selector from the right, a length compared)
   OStack,     // R[D] = a list of the cells Index.. Index+B-1, from R[A..A+B-1]
@@ -54,7 +57,7 @@ struct CodeInstr {
       uint8_t Spare;
       int16_t Param;
     } P;               // a primitive's row
-    int32_t Divisor;   // OModBy, ODivBy
+    int32_t Divisor;   // OModBy, ODivBy; OInline: the block's Id
   };
   union {
     int64_t Index;

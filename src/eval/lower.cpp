@@ -28,6 +28,7 @@
 
 size_t CompiledBlockLimit = SIZE_MAX;
 uint32_t LoweringEpoch = 1;
+uint32_t BlocksMade = 0;
 
 namespace {
 // The function node a path names now, found without making any node or
@@ -365,7 +366,7 @@ CompiledDef* Compile(Val* f) {
   void* block = bytes <= CompiledBlockLimit ? AllocHostBlock(bytes) : nullptr;
   if (!block) return nullptr;
   Builder b{static_cast<CompiledDef*>(block), nullptr, nullptr};
-  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch, 0, nullptr};
+  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch, 0, ++BlocksMade, nullptr};
   b.Free = reinterpret_cast<CNode*>(b.Def + 1);
   b.End = b.Free + nodes;
   b.Def->Root = b.Take(1);

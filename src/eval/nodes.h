@@ -116,8 +116,13 @@ struct CompiledDef {
   int64_t Nodes;
   uint32_t Epoch;      // LoweringEpoch when made; 0 once a path inside is bound
   uint8_t Remade;      // times its borrowed code was made again after binding
+  uint32_t Id;         // unique among the blocks made (BlocksMade when made)
   void* Code;          // the borrowed code of its nodes, newest first
 };
+
+// The blocks made so far: a block's Id, so that code that copied a
+// definition's block can tell it from a later one at the same address.
+extern uint32_t BlocksMade;
 
 // Counts every path bound in place in a compiled block (BindCall, BindOp):
 // a block that bound names while it ran makes its borrowed code again.

@@ -237,3 +237,32 @@ TEST_F(CompiledDefs, DivisionByAConstantIsExact) {
     }
   }
 }
+
+// A read-only function's code copied into its caller's runs only while
+// the function keeps the block it was copied from: a new definition, made
+// after the caller's code, is the one applied, and the old one's memory is
+// never read (the sanitizer build frees it).
+TEST_F(CompiledDefs, CopiedInCodeFollowsANewDefinition) {
+  Node* h = FunctionAt("/ctest/inh");
+  Node* g = FunctionAt("/ctest/ing");
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(g, nullptr);
+  auto define = [](Node* n, const char* text) {
+    Val def = Read(text, true);
+    SetDef(n, def);
+    RepTag(def, BOTTOM);
+  };
+  // h reads nothing but its argument, so that code copied from an old h
+  // would give a value rather than fail.
+  define(h, "[/sys/id,/sys/id] | /math/arith/+");
+  define(g, "IF [/sys/id,#0] | /math/logic/> THEN /ctest/inh ELSE #0 END | [/sys/id,#10] | /math/arith/*");
+  for (int i = 0; i < 3; i++) EXPECT_EQ(ApplyNode(g, "4"), "80");
+  ASSERT_NE(g->Compiled, nullptr);
+  define(h, "[/sys/id,/sys/id] | /math/arith/*");
+  for (int i = 0; i < 3; i++) EXPECT_EQ(ApplyNode(g, "4"), "160");
+  // Now a recursion: the call is no longer read-only, and runs in full.
+  define(h, "IF [/sys/id,#9] | /math/logic/> THEN /sys/id ELSE [/sys/id,#3] | /math/arith/+ | /ctest/inh END");
+  for (int i = 0; i < 3; i++) EXPECT_EQ(ApplyNode(g, "4"), "100");
+  SetDef(g, Val());
+  SetDef(h, Val());
+}
