@@ -55,10 +55,10 @@ int Gen(Maker& m, CNode* c, int a);
 bool GenInline(Maker& m, CNode* c, int a, int d);
 
 // A node whose value the recursive evaluation computes (eval/borrow.cpp):
-// calls, selectors from the right, pair primitives, length comparisons.
+// selectors from the right, lengths compared with a constant.
 int GenTree(Maker& m, CNode* c, int a) {
   int d = m.Reg();
-  m.Instrs[(m.Emit(OPeek, d, a))].Node = c;
+  m.Instrs[m.Emit(OPeek, d, a)].Node = c;
   return d;
 }
 
@@ -94,7 +94,7 @@ int GenBinary(Maker& m, CNode* c, int a) {
   bool constB = kb->Shape == SConst && kb->Const->Tag != BOTTOM && !constA;
   int ra = constA ? 0 : Gen(m, ka, a);
   int rb = constB ? 0 : Gen(m, kb, a);
-  if (c->Bits & UnboundBit) m.Instrs[(m.Emit(OBindOp))].Node = c;
+  if (c->Bits & UnboundBit) m.Instrs[m.Emit(OBindOp)].Node = c;
   int d = m.Reg();
   CodeOp family = PairFamily(c);
   if (constB && (family == OMod || family == ODiv) && kb->Const->Tag == INT && kb->Const->Int > 1) {
@@ -104,13 +104,13 @@ int GenBinary(Maker& m, CNode* c, int a) {
     while ((int64_t(1) << bits) < kb->Const->Int) bits++;
     int shift = 31 + bits;
     uint64_t k = uint64_t(kb->Const->Int);
-    CodeInstr& in = m.Instrs[(m.Emit(family == OMod ? OModBy : ODivBy, d, ra, shift))];
+    CodeInstr& in = m.Instrs[m.Emit(family == OMod ? OModBy : ODivBy, d, ra, shift)];
     in.Divisor = kb->Const->Int;
     in.Index = int64_t(((uint64_t(1) << shift) + k - 1) / k);
     return d;
   }
   int variant = constA ? 2 : constB ? 1 : 0;
-  CodeInstr& in = m.Instrs[(m.Emit(CodeOp(family + variant), d, ra, rb))];
+  CodeInstr& in = m.Instrs[m.Emit(CodeOp(family + variant), d, ra, rb)];
   in.P.Peek = c->Peek;
   in.P.Param = c->Param;
   if (constA) in.Const = ka->Const;
@@ -140,10 +140,10 @@ int GenStacked(Maker& m, CNode* c, int a) {
       m.Emit(OMove, base + j, e);
     }
     int d = m.Reg();
-    m.Instrs[(m.Emit(OStack, d, base, n))].Index = first;
+    m.Instrs[m.Emit(OStack, d, base, n)].Index = first;
     r = d;
   }
-  m.Instrs[(m.Emit(ONotStack, 0, r, n))].Index = first;
+  m.Instrs[m.Emit(ONotStack, 0, r, n)].Index = first;
   return r;
 }
 
@@ -181,16 +181,16 @@ int Gen(Maker& m, CNode* c, int a) {
   if (c->Shape == SVia) c = c->Kids;
   switch (c->Shape) {
     case SArg:
-      if (c->Bits & UnboundBit) m.Instrs[(m.Emit(OBind))].Node = c;
+      if (c->Bits & UnboundBit) m.Instrs[m.Emit(OBind)].Node = c;
       return a;
     case SConst: {
       int d = m.Reg();
-      m.Instrs[(m.Emit(OConst, d))].Const = c->Const;
+      m.Instrs[m.Emit(OConst, d)].Const = c->Const;
       return d;
     }
     case SSelect: {
       int d = m.Reg();
-      m.Instrs[(m.Emit(OSelect, d, a))].Index = c->Index;
+      m.Instrs[m.Emit(OSelect, d, a)].Index = c->Index;
       return d;
     }
     case SPath: {
@@ -200,9 +200,9 @@ int Gen(Maker& m, CNode* c, int a) {
         int64_t k = c->Kids[i].Index;
         if (i + 1 < c->Index && c->Kids[i + 1].Index <= 255) {
           // Two picks in one instruction.
-          m.Instrs[(m.Emit(OSelect2, d, r, int(c->Kids[++i].Index)))].Index = k;
+          m.Instrs[m.Emit(OSelect2, d, r, int(c->Kids[++i].Index))].Index = k;
         } else {
-          m.Instrs[(m.Emit(OSelect, d, r))].Index = k;
+          m.Instrs[m.Emit(OSelect, d, r)].Index = k;
         }
         r = d;
       }
@@ -210,9 +210,9 @@ int Gen(Maker& m, CNode* c, int a) {
     }
     case SBinary: return GenBinary(m, c, a);
     case SPrim: {
-      if (c->Bits & UnboundBit) m.Instrs[(m.Emit(OBind))].Node = c;
+      if (c->Bits & UnboundBit) m.Instrs[m.Emit(OBind)].Node = c;
       int d = m.Reg();
-      CodeInstr& in = m.Instrs[(m.Emit(PrimOp(c->Peek), d, a))];
+      CodeInstr& in = m.Instrs[m.Emit(PrimOp(c->Peek), d, a)];
       in.P.Peek = c->Peek;
       in.P.Param = c->Param;
       return d;
@@ -224,13 +224,13 @@ int Gen(Maker& m, CNode* c, int a) {
     case KUser: {
       int d = m.Reg();
       if (GenInline(m, c, a, d)) return d;
-      m.Instrs[(m.Emit(OCall, d, a))].Node = c;
+      m.Instrs[m.Emit(OCall, d, a)].Node = c;
       return d;
     }
     case KPrim: {
-      if (c->Bits & UnboundBit) m.Instrs[(m.Emit(OBind))].Node = c;
+      if (c->Bits & UnboundBit) m.Instrs[m.Emit(OBind)].Node = c;
       int d = m.Reg();
-      CodeInstr& in = m.Instrs[(m.Emit(OPairOf, d, a))];
+      CodeInstr& in = m.Instrs[m.Emit(OPairOf, d, a)];
       in.P.Peek = c->Peek;
       in.P.Param = c->Param;
       return d;
