@@ -116,7 +116,7 @@ void RepRefObject(Val& dst, const Val& src) {
   ReleaseContent(old);
 }
 
-void RepTag(Val& v, uint8_t tag) {
+void RepRefTag(Val& v, uint8_t tag) {
   Val old = v;
   v.Tag = tag;
   ReleaseContent(old);

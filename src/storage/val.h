@@ -69,9 +69,17 @@ int32_t ListLength(const ListCell* p);
 // copy, inline, and only the rest takes the general path.
 inline bool IsImmediate(const Val& v) { return v.Tag <= FLOAT; }
 void CopyRefObject(Val& dst, const Val& src);
+// A list whose first cell's count has room takes one more reference inline;
+// the rest (a count about to wrap, strings, nodes) takes the general path.
 inline void CopyObject(Val& dst, const Val& src) {
   if (IsImmediate(src)) {
     dst = src;
+    return;
+  }
+  if (src.Tag == LIST && (!src.List || src.List->Refs != 65535)) {
+    if (src.List) src.List->Refs++;
+    dst.Tag = LIST;
+    dst.List = src.List;
     return;
   }
   CopyRefObject(dst, src);
@@ -84,7 +92,15 @@ inline void RepObject(Val& dst, const Val& src) {
   }
   RepRefObject(dst, src);
 }
-void RepTag(Val& v, uint8_t tag);
+void RepRefTag(Val& v, uint8_t tag);
+// A number, a boolean or a bottom holds nothing to release.
+inline void RepTag(Val& v, uint8_t tag) {
+  if (IsImmediate(v)) {
+    v.Tag = tag;
+    return;
+  }
+  RepRefTag(v, tag);
+}
 void MakeBool(Val& v, int16_t b);
 void MakeInt(Val& v, int32_t n);
 void MakeFloat(Val& v, double x);
