@@ -171,7 +171,7 @@ bool PeekCall(CNode* c, const Val& x, Val& out) {
   for (int i = 0; i < PeekCount; i++)
     if (Peeking[i] == n) return false;
   Peeking[PeekCount++] = n;
-  bool done = d->Root->Code ? RunCode(d->Root->Code, x, out) : Peek(d->Root, x, out);
+  bool done = Peek(d->Root, x, out);
   PeekCount--;
   return done;
 }

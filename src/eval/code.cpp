@@ -281,10 +281,6 @@ bool GenInline(Maker& m, CNode* c, int a, int d) {
   return true;
 }
 
-bool HasKids(const CNode* c) {
-  return c->K != KWalk && c->K != KPath && c->K != KUser && c->K != KPrim && c->K != KConst && c->K != KSelect;
-}
-
 // Whether borrowed evaluation of c goes on into its kids, whose code is
 // then part of c's.
 bool Inlines(const CNode* c) { return c->Shape == SPeek || c->Shape == SVia || c->Shape == SBinary; }
@@ -351,36 +347,6 @@ void FreeCode(CompiledDef* d) {
   d->Code = nullptr;
 }
 
-// An integer pair operation, its result fitting in 32 bits; else the pair
-// primitive as borrowed evaluation computes it.
-template <int Param>
-KEL_INLINE bool Arith(const Val& a, const Val& b, Val& out) {
-  if (a.Tag == INT && b.Tag == INT) {
-    int64_t n = 0;
-    bool ok = true;
-    if (Param == 0) n = int64_t(a.Int) + b.Int;
-    if (Param == 1) n = int64_t(a.Int) - b.Int;
-    if (Param == 2) n = int64_t(a.Int) * b.Int;
-    if (Param == 4) ok = a.Int >= 0 && b.Int > 0, n = ok ? a.Int % (b.Int ? b.Int : 1) : 0;
-    if (Param == 5) ok = a.Int >= 0 && b.Int > 0, n = ok ? a.Int / (b.Int ? b.Int : 1) : 0;
-    if (ok && n == int32_t(n)) {
-      out.Tag = INT;
-      out.Int = int32_t(n);
-      return true;
-    }
-  }
-  return PeekPairSlow(PArith, Param, a, b, out);
-}
-
-KEL_INLINE bool Compare(int16_t param, const Val& a, const Val& b, Val& out) {
-  if (a.Tag == INT && b.Tag == INT) {
-    out.Tag = BOOLEAN;
-    out.Bool = OutcomeBit(param, CompareInts(a.Int, b.Int));
-    return true;
-  }
-  return PeekPairSlow(PCompare, param, a, b, out);
-}
-
 // Each instruction goes on to the next by a jump of its own (the labels
 // in order of CodeOp), which the processor predicts far better than one
 // shared dispatch.
@@ -433,53 +399,35 @@ LBindOp:
 LPrim:
   if (!PeekOne(pc->P.Peek, pc->P.Param, R[pc->A], R[pc->D]) || R[pc->D].Tag == BOTTOM) return false;
   KEL_NEXT;
-LNull : {
-  const Val& v = R[pc->A];
-  if (v.Tag != LIST) return false;
-  R[pc->D].Tag = BOOLEAN;
-  R[pc->D].Bool = v.List == nullptr;
-  KEL_NEXT;
-}
-LNot : {
-  const Val& v = R[pc->A];
-  if (v.Tag != BOOLEAN) return false;
-  R[pc->D].Tag = BOOLEAN;
-  R[pc->D].Bool = !IsTrue(v);
-  KEL_NEXT;
-}
-LTl : {
-  const Val& v = R[pc->A];
-  if (v.Tag != LIST || !v.List) return false;
-  R[pc->D].Tag = LIST;
-  R[pc->D].List = v.List->Next;
-  KEL_NEXT;
-}
-LLength : {
-  const Val& v = R[pc->A];
-  if (v.Tag != LIST) return false;
-  int32_t n = ListLength(v.List);
-  R[pc->D].Tag = INT;
-  R[pc->D].Int = n;
-  KEL_NEXT;
-}
-#define KEL_PAIR_FAMILY(Name, CALL)                                   \
+// The one-value primitives met most, each with a jump of its own.
+#define KEL_PRIM(Name, op)                                            \
   L##Name:                                                            \
-  if (!CALL(R[pc->A], R[pc->B], R[pc->D])) return false;              \
-  KEL_NEXT;                                                           \
-  L##Name##Const:                                                     \
-  if (!CALL(R[pc->A], *pc->Const, R[pc->D])) return false;            \
-  KEL_NEXT;                                                           \
-  LConst##Name:                                                       \
-  if (!CALL(*pc->Const, R[pc->B], R[pc->D])) return false;            \
+  if (!PeekOne(op, 0, R[pc->A], R[pc->D])) return false;              \
   KEL_NEXT;
-#define KEL_COMPARE(a, b, out) Compare(pc->P.Param, a, b, out)
-  KEL_PAIR_FAMILY(Compare, KEL_COMPARE)
-  KEL_PAIR_FAMILY(Add, Arith<0>)
-  KEL_PAIR_FAMILY(Sub, Arith<1>)
-  KEL_PAIR_FAMILY(Mul, Arith<2>)
-  KEL_PAIR_FAMILY(Mod, Arith<4>)
-  KEL_PAIR_FAMILY(Div, Arith<5>)
-#undef KEL_COMPARE
+  KEL_PRIM(Null, PNull)
+  KEL_PRIM(Not, PNot)
+  KEL_PRIM(Tl, PTl)
+  KEL_PRIM(Length, PLength)
+#undef KEL_PRIM
+// The pair primitives met most, each family with jumps of its own: its op
+// and row are known here, so that its integer case is all that is left of
+// the primitive.
+#define KEL_PAIR_FAMILY(Name, op, param)                                     \
+  L##Name:                                                                   \
+  if (!PeekPair(op, param, R[pc->A], R[pc->B], R[pc->D])) return false;     \
+  KEL_NEXT;                                                                  \
+  L##Name##Const:                                                            \
+  if (!PeekPair(op, param, R[pc->A], *pc->Const, R[pc->D])) return false;   \
+  KEL_NEXT;                                                                  \
+  LConst##Name:                                                              \
+  if (!PeekPair(op, param, *pc->Const, R[pc->B], R[pc->D])) return false;   \
+  KEL_NEXT;
+  KEL_PAIR_FAMILY(Compare, PCompare, pc->P.Param)
+  KEL_PAIR_FAMILY(Add, PArith, 0)
+  KEL_PAIR_FAMILY(Sub, PArith, 1)
+  KEL_PAIR_FAMILY(Mul, PArith, 2)
+  KEL_PAIR_FAMILY(Mod, PArith, 4)
+  KEL_PAIR_FAMILY(Div, PArith, 5)
 #undef KEL_PAIR_FAMILY
 LModBy:
 LDivBy : {

@@ -26,8 +26,7 @@ void DumpNode(const CNode* c, int level, std::string& out) {
   out += ShapeNames[c->Shape];
   if (c->Code) out += " code";
   out += "\n";
-  bool kids = c->K != KWalk && c->K != KPath && c->K != KUser && c->K != KPrim && c->K != KConst && c->K != KSelect;
-  if (kids)
+  if (HasKids(c))
     for (int64_t i = 0; i < Count(c); i++) DumpNode(&c->Kids[i], level + 1, out);
 }
 }  // namespace

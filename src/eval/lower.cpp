@@ -287,7 +287,6 @@ void Build(Builder& b, Val* f, uint16_t depth, CNode* c) {
   else c->K = KWalk;
   c->Shape = ShapeOf(c);
 }
-bool HasKids(const CNode* c) { return HasKids(c->K) && c->K != KPath && c->K != KUser && c->K != KPrim; }
 
 void RemarkNode(CNode* c) {
   StackProbe();

@@ -137,6 +137,11 @@ extern CompiledDef* RunningBlock;
 extern uint32_t LoweringEpoch;
 
 inline bool IsReadOnly(const CNode* c) { return c->Bits & ReadOnlyBit; }
+// Whether c's Kids are nodes of its own (a form's parameters): not so for
+// the walker's, a path's, a call's, a primitive's, a constant or a selector.
+inline bool HasKids(const CNode* c) {
+  return c->K != KWalk && c->K != KPath && c->K != KUser && c->K != KPrim && c->K != KConst && c->K != KSelect;
+}
 // The number of kids of a form's node.
 inline int64_t Count(const CNode* c) { return c->K == KBinary ? 2 : c->Index; }
 

@@ -176,10 +176,6 @@ bool Fold(const CNode* insert, const Val* vals, int32_t m, Val& out) {
   return true;
 }
 
-bool HasKids(const CNode* c) {
-  return c->K != KWalk && c->K != KPath && c->K != KUser && c->K != KPrim && c->K != KConst && c->K != KSelect;
-}
-
 // Whether a name below c is still to be bound: the steps run as written
 // until none is, so that names are bound in the walker's order.
 bool AnyUnbound(const CNode* c) {

@@ -137,10 +137,7 @@ void MakeFloat(Val& v, double x) {
   v.Float = x;
 }
 
-ListCell* CopyLPtr(ListCell* p) {
-  if (!p) return nullptr;
-  if (++p->Refs != 0) return p;
-  p->Refs = 65535;
+ListCell* CopySharedCell(ListCell* p) {
   ListCell* rest = CopyLPtr(p->Next);
   if (ErrorFlag) return nullptr;
   NewCells(&rest, 1);

@@ -68,18 +68,25 @@ int32_t ListLength(const ListCell* p);
 // A number, a boolean or a bottom holds no reference: copying one is a plain
 // copy, inline, and only the rest takes the general path.
 inline bool IsImmediate(const Val& v) { return v.Tag <= FLOAT; }
+// One more reference to the list p: inline while its first cell's count
+// has room; a cell whose count is full is copied (CopySharedCell).
+ListCell* CopySharedCell(ListCell* p);
+inline ListCell* CopyLPtr(ListCell* p) {
+  if (!p || p->Refs != 65535) {
+    if (p) p->Refs++;
+    return p;
+  }
+  return CopySharedCell(p);
+}
 void CopyRefObject(Val& dst, const Val& src);
-// A list whose first cell's count has room takes one more reference inline;
-// the rest (a count about to wrap, strings, nodes) takes the general path.
 inline void CopyObject(Val& dst, const Val& src) {
   if (IsImmediate(src)) {
     dst = src;
     return;
   }
-  if (src.Tag == LIST && (!src.List || src.List->Refs != 65535)) {
-    if (src.List) src.List->Refs++;
+  if (src.Tag == LIST) {
     dst.Tag = LIST;
-    dst.List = src.List;
+    dst.List = CopyLPtr(src.List);
     return;
   }
   CopyRefObject(dst, src);
@@ -104,7 +111,6 @@ inline void RepTag(Val& v, uint8_t tag) {
 void MakeBool(Val& v, int16_t b);
 void MakeInt(Val& v, int32_t n);
 void MakeFloat(Val& v, double x);
-ListCell* CopyLPtr(ListCell* p);
 // Gives back the cells of a list whose last reference has gone.
 void ReleaseChain(ListCell* p);
 inline void DelLPtr(ListCell* p) {
