@@ -7,6 +7,7 @@
 // reports exactly as the walker. On well-formed data nothing is tried twice.
 #include "eval/borrow.h"
 #include "eval/code.h"
+#include "interp/errors.h"
 #include "interp/stack.h"
 #include "prims/arith.h"
 #include "prims/logic.h"
@@ -155,24 +156,22 @@ __attribute__((noinline)) bool PeekStacked(CNode* c, const Val& x, Val& out) {
   return c->Index > 0 && !(out.Tag == LIST && out.List >= cells && out.List < cells + StackCells);
 }
 
-// The functions whose definitions are being evaluated so, innermost last:
-// a definition changed since it was lowered may have become a recursion.
-constexpr int PeekNest = 32;
-const Node* Peeking[PeekNest];
-int PeekCount = 0;
-
 }  // namespace
+
+int PeekDepth = 0;
 
 bool PeekCall(CNode* c, const Val& x, Val& out) {
   if (c->Bits & UnboundBit) BindCall(c);
-  const Node* n = c->Fn;
-  const CompiledDef* d = n->Compiled;
-  if (!d || d->Epoch != LoweringEpoch || !IsReadOnly(d->Root) || PeekCount >= PeekNest) return false;
-  for (int i = 0; i < PeekCount; i++)
-    if (Peeking[i] == n) return false;
-  Peeking[PeekCount++] = n;
+  CompiledDef* d = c->Fn->Compiled;
+  if (!d || d->Epoch != LoweringEpoch || !IsReadOnly(d->Root) || InterruptCount != 0) return false;
+  if (d->Deep && PeekDepth > 0) return false;
+  if (PeekDepth >= PeekDeepest || !RoomToPeek(PeekStackRoom)) {
+    d->Deep = true;
+    return false;
+  }
+  PeekDepth++;
   bool done = Peek(d->Root, x, out);
-  PeekCount--;
+  PeekDepth--;
   return done;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 #include "eval/code.h"
 #include "eval/nodes.h"
+#include "interp/errors.h"
+#include "interp/stack.h"
 #include "prims/arith.h"
 #include "prims/logic.h"
 
@@ -17,8 +19,35 @@ bool PeekPrim(CNode* c, const Val& x, Val& out);
 // has no borrowed code): the recursive evaluation of the node and its kids.
 bool PeekTree(CNode* c, const Val& x, Val& out);
 // A read-only user function's value on x: its definition's, as it is
-// compiled now; false where it is made again or would be a recursion.
+// compiled now; false where it is made again, or where the recursion has
+// gone too deep (see PeekDeepest).
 bool PeekCall(CNode* c, const Val& x, Val& out);
+
+// How deep borrowed evaluation may go into read-only user functions, and
+// the stack it leaves to the full run: past either, the call is made in
+// full, and its definition is marked Deep, so that a deep recursion does
+// not try again at every level.
+#ifdef __EMSCRIPTEN__
+constexpr int PeekDeepest = 32;
+#else
+constexpr int PeekDeepest = 2000;
+#endif
+constexpr ptrdiff_t PeekStackRoom = ptrdiff_t(1) << 20;
+extern int PeekDepth;
+
+KEL_INLINE bool RoomToPeek(ptrdiff_t room) {
+  return static_cast<char*>(__builtin_frame_address(0)) - StackLimit > room;
+}
+
+// The borrowed code of c's read-only user function where the call may run
+// it at once (its names bound, its block current, room left); null where
+// PeekCall decides.
+KEL_INLINE const CodeInstr* CalleeCode(const CNode* c) {
+  const CompiledDef* d = c->Fn->Compiled;
+  if ((c->Bits & UnboundBit) || !d || d->Epoch != LoweringEpoch || d->Deep) return nullptr;
+  if (PeekDepth >= PeekDeepest - 1 || InterruptCount != 0 || !RoomToPeek(2 * PeekStackRoom)) return nullptr;
+  return d->Root->Code;
+}
 bool PeekPairSlow(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out);
 // The path of a call, or the op of a binary node, bound in place as the
 // walker binds it when it first applies it.

@@ -29,6 +29,7 @@ struct Maker {
   bool Joined[MaxRegs] = {};  // written on two ways (an IF's value)
   int Cells = 0;
   bool Failed = false;
+  bool CopyCalls = true;  // whether calls' code may be copied in
   // The definitions whose code is being copied in, innermost last.
   const Node* Inlining[MaxInline];
   int Inlined = 0;
@@ -263,7 +264,8 @@ int Gen(Maker& m, CNode* c, int a) {
 bool GenInline(Maker& m, CNode* c, int a, int d) {
   const Node* n = c->Fn;
   const CompiledDef* def = n->Compiled;
-  if (!def || def->Epoch != LoweringEpoch || !IsReadOnly(def->Root) || m.Inlined >= MaxInline) return false;
+  if (!m.CopyCalls || !def || def->Epoch != LoweringEpoch || !IsReadOnly(def->Root) || m.Inlined >= MaxInline)
+    return false;
   for (int i = 0; i < m.Inlined; i++)
     if (m.Inlining[i] == n) return false;
   Maker saved = m;
@@ -299,6 +301,14 @@ __attribute__((noinline)) bool MakeOne(CNode* c, CodeOut& out) {
   Maker m;
   int r = Gen(m, c, 0);
   m.Emit(OReturn, 0, r);
+  if (m.Failed) {
+    // The calls' code copied in may have left too little room for the
+    // rest: made again with every call a call.
+    m = Maker{};
+    m.CopyCalls = false;
+    r = Gen(m, c, 0);
+    m.Emit(OReturn, 0, r);
+  }
   // Code that would only hand the node to the recursive evaluation is not
   // made.
   bool worth = !(m.N == 2 && m.Instrs[0].Op == OPeek);
@@ -347,6 +357,14 @@ void FreeCode(CompiledDef* d) {
   d->Code = nullptr;
 }
 
+namespace {
+inline void Unbind(const CodeInstr* code, const CodeInstr* pc) {
+  CodeInstr* in = const_cast<CodeInstr*>(pc);  // code lives in chunks of its own, written once made
+  in->Op = OJump;
+  in->Index = pc - code + 1;
+}
+}  // namespace
+
 // Each instruction goes on to the next by a jump of its own (the labels
 // in order of CodeOp), which the processor predicts far better than one
 // shared dispatch.
@@ -390,11 +408,15 @@ LConst:
   if (pc->Const->Tag == BOTTOM) return false;
   R[pc->D] = *pc->Const;
   KEL_NEXT;
+// A name once bound stays bound: its instruction becomes a jump to the
+// next, until the code is made again.
 LBind:
   if (pc->Node->Bits & UnboundBit) BindCall(pc->Node);
+  Unbind(code, pc);
   KEL_NEXT;
 LBindOp:
   if (pc->Node->Bits & UnboundBit) BindOp(pc->Node);
+  Unbind(code, pc);
   KEL_NEXT;
 LPrim:
   if (!PeekOne(pc->P.Peek, pc->P.Param, R[pc->A], R[pc->D]) || R[pc->D].Tag == BOTTOM) return false;
@@ -461,6 +483,14 @@ LPairOf : {
 }
 LCall:
   StackProbe();
+  if (const CodeInstr* callee = CalleeCode(pc->Node)) {
+    assert(R[pc->A].Tag != BOTTOM && "registers hold no bottom");
+    PeekDepth++;
+    bool done = RunCode(callee, R[pc->A], R[pc->D]);
+    PeekDepth--;
+    if (!done) return false;
+    KEL_NEXT;
+  }
   if (!PeekCall(pc->Node, R[pc->A], R[pc->D])) return false;
   KEL_NEXT;
 LInline : {

@@ -26,9 +26,16 @@ void DropCompiled(Node* n) {
 }
 
 // The definitions being lowered, innermost last: a call of one of them is
-// a recursion, whose callee's block is not made yet.
+// a recursion, whose callee's block is not made yet. A definition's calls
+// of itself are taken as read-only while it is lowered (Assumed); where it
+// then is not read-only it is lowered again with them run in full (Refuted).
+struct LoweringRow {
+  Node* Fn;
+  bool Assumed;
+  bool Refuted;
+};
 constexpr int LoweringNest = 8;
-Node* Lowering[LoweringNest];
+LoweringRow Lowering[LoweringNest];
 int LoweringCount = 0;
 
 // n's compiled definition made, or made again when a path in it has been
@@ -36,8 +43,14 @@ int LoweringCount = 0;
 __attribute__((noinline)) CompiledDef* CompileAgain(Node* n) {
   CompiledDef* old = n->Compiled;
   bool listed = LoweringCount < LoweringNest;
-  if (listed) Lowering[LoweringCount++] = n;
+  LoweringRow* row = listed ? &Lowering[LoweringCount++] : nullptr;
+  if (row) *row = LoweringRow{n, false, false};
   CompiledDef* d = Compile(&n->Def);
+  if (row && row->Assumed && d && !IsReadOnly(d->Root)) {
+    FreeChain(d);
+    row->Refuted = true;
+    d = Compile(&n->Def);
+  }
   if (listed) LoweringCount--;
   if (!d) {
     if (old) old->Epoch = LoweringEpoch;  // keep the old one rather than retry
@@ -201,11 +214,16 @@ bool ReadOnlyDef(Node* n) {
   if (n->Def.Tag == BOTTOM) return false;  // still to be loaded
   CompiledDef* d = n->Compiled;
   if (!d || d->Epoch != LoweringEpoch) {
-    // Made now, unless it is being made (a recursion) or the nesting is
-    // deep: then the call runs in full.
+    // Made now, unless it is being made (a recursion: read-only while it is
+    // taken to be, see LoweringRow) or the nesting is deep: then the call
+    // runs in full.
     if (LoweringCount >= LoweringNest) return false;
-    for (int i = 0; i < LoweringCount; i++)
-      if (Lowering[i] == n) return false;
+    for (int i = 0; i < LoweringCount; i++) {
+      if (Lowering[i].Fn != n) continue;
+      if (i < LoweringCount - 1 || Lowering[i].Refuted) return false;
+      Lowering[i].Assumed = true;
+      return true;
+    }
     d = CompileAgain(n);
   }
   return d && d->Epoch == LoweringEpoch && IsReadOnly(d->Root);

@@ -13,6 +13,7 @@
 #include "defs/parser.h"
 #include "eval/apply.h"
 #include "eval/compile.h"
+#include "eval/nodes.h"
 #include "interp/commands.h"
 #include "interp/errors.h"
 #include "syntax/printer.h"
@@ -260,9 +261,59 @@ TEST_F(CompiledDefs, CopiedInCodeFollowsANewDefinition) {
   ASSERT_NE(g->Compiled, nullptr);
   define(h, "[/sys/id,/sys/id] | /math/arith/*");
   for (int i = 0; i < 3; i++) EXPECT_EQ(ApplyNode(g, "4"), "160");
-  // Now a recursion: the call is no longer read-only, and runs in full.
+  // Now a recursion: the copied code no longer runs; the call is made.
   define(h, "IF [/sys/id,#9] | /math/logic/> THEN /sys/id ELSE [/sys/id,#3] | /math/arith/+ | /ctest/inh END");
   for (int i = 0; i < 3; i++) EXPECT_EQ(ApplyNode(g, "4"), "100");
   SetDef(g, Val());
   SetDef(h, Val());
+}
+
+// A definition's calls of itself count as read-only while it is lowered:
+// where it then is read-only the whole recursion is evaluated on borrowed
+// values; where not, it is lowered again with its calls run in full. A
+// borrowed recursion too deep for the stack hands over to the full run and
+// is not tried again below. Each against the walker, applied several times
+// (the first application binds names, the later ones run the code made
+// again).
+TEST_F(CompiledDefs, RecursionIsReadOnlyWhereItsBodyIs) {
+  struct Case {
+    const char *Name, *Def, *Object;
+    bool ReadOnly;
+  } cases[] = {
+      {"rfib", "IF [/sys/id,#2] | /math/logic/< THEN /sys/id ELSE [[/sys/id,#1] | /math/arith/- | /ctest/rfib,"
+               " [/sys/id,#2] | /math/arith/- | /ctest/rfib] | /math/arith/+ END", "15", true},
+      {"rlook", "IF 1 | /math/logic/null THEN #f ELSIF [2, 1 | 2] | /math/logic/< THEN [1 | 1, 2] | /ctest/rlook"
+                " ELSIF [2, 1 | 2] | /math/logic/> THEN [1 | 3, 2] | /ctest/rlook ELSE #t END",
+       "<<<<>,1,<>>,5,<<>,7,<>>>,7>", true},
+      // Fails below: the borrowed recursion gives up, the full run reports.
+      {"rbad", "IF /math/logic/null THEN #0 ELSE [/sys/tl | /ctest/rbad, 1] | /math/arith/+ END", "<1,2,a,4>",
+       true},
+      {"rlen", "IF /math/logic/null THEN #0 ELSE [/sys/tl | /ctest/rlen, #1] | /math/arith/+ END", "", true},
+      {"rcopy", "IF /math/logic/null THEN #<> ELSE [1, /sys/tl | /ctest/rcopy] | /sys/apndl END", "<1,<2>,3>",
+       false},
+  };
+  std::string deep = "<";
+  for (int i = 0; i < 2500; i++) deep += i ? ",1" : "1";
+  deep += ">";
+  for (const Case& k : cases) {
+    Node* n = FunctionAt(std::string("/ctest/") + k.Name);
+    ASSERT_NE(n, nullptr);
+    Val def = Read(k.Def, true);
+    SetDef(n, def);
+    RepTag(def, BOTTOM);
+    std::string object = *k.Object ? k.Object : deep;
+    WalkerOnly = true;
+    std::string walkedOut;
+    std::string walked = ApplyNode(n, object, &walkedOut);
+    WalkerOnly = false;
+    for (int i = 0; i < 3; i++) {
+      std::string out;
+      EXPECT_EQ(ApplyNode(n, object, &out), walked) << k.Name;
+      EXPECT_EQ(out, walkedOut) << k.Name;
+    }
+    ASSERT_NE(n->Compiled, nullptr);
+    EXPECT_EQ(IsReadOnly(n->Compiled->Root), k.ReadOnly) << k.Name;
+    EXPECT_EQ(n->Compiled->Deep, !*k.Object) << k.Name;
+    SetDef(n, Val());
+  }
 }
