@@ -178,6 +178,6 @@ KEL_INLINE bool Peek(CNode* c, const Val& x, Val& out) {
       if (c->Bits & UnboundBit) BindCall(c);
       return PeekOne(c->Peek, c->Param, x, out) && out.Tag != BOTTOM;
     case SRun: return false;
-    default: return c->Code ? RunCode(c->Code, x, out) : PeekTree(c, x, out);
+    default: return c->Code ? RunCode(c->Code, x, &out) != 0 : PeekTree(c, x, out);
   }
 }

@@ -283,6 +283,42 @@ bool GenInline(Maker& m, CNode* c, int a, int d) {
   return true;
 }
 
+// Whether c gets build code: a construction of read-only elements (not one
+// made up on the stack, whose composition's code covers it), or an IF with
+// a read-only test between two such nodes.
+bool Builds(const CNode* c) {
+  if (c->K == KIf) return IsReadOnly(&c->Kids[0]) && Builds(&c->Kids[1]) && Builds(&c->Kids[2]);
+  if (c->K != KConstruct || (c->Bits & StackBit) || Count(c) < 1 || Count(c) > MaxBuilt) return false;
+  for (int64_t i = 0; i < Count(c); i++)
+    if (!IsReadOnly(&c->Kids[i])) return false;
+  return true;
+}
+
+// Build code: each element into a register of a row of its own, the row
+// returned; an IF's test, then each branch's code.
+void GenBuild(Maker& m, CNode* c) {
+  if (m.Failed) return;
+  if (c->K == KIf) {
+    int t = Gen(m, &c->Kids[0], 0);
+    int test = m.Emit(OJumpFalse, 0, t);
+    GenBuild(m, &c->Kids[1]);
+    m.Instrs[test].Index = m.N;
+    return GenBuild(m, &c->Kids[2]);
+  }
+  int n = int(Count(c));
+  int base = m.Regs;
+  for (int j = 0; j < n; j++) m.Reg();
+  for (int j = 0; j < n && !m.Failed; j++) GenInto(m, &c->Kids[j], 0, base + j);
+  m.Emit(OReturnAll, 0, base, n);
+}
+
+// c's code in m: build code where c is not read-only.
+void GenCode(Maker& m, CNode* c) {
+  if (!IsReadOnly(c)) return GenBuild(m, c);
+  int r = Gen(m, c, 0);
+  m.Emit(OReturn, 0, r);
+}
+
 // Whether borrowed evaluation of c goes on into its kids, whose code is
 // then part of c's.
 bool Inlines(const CNode* c) { return c->Shape == SPeek || c->Shape == SVia || c->Shape == SBinary; }
@@ -299,15 +335,13 @@ struct CodeOut {
 // in every frame of the walk over the nodes.
 __attribute__((noinline)) bool MakeOne(CNode* c, CodeOut& out) {
   Maker m;
-  int r = Gen(m, c, 0);
-  m.Emit(OReturn, 0, r);
+  GenCode(m, c);
   if (m.Failed) {
     // The calls' code copied in may have left too little room for the
     // rest: made again with every call a call.
     m = Maker{};
     m.CopyCalls = false;
-    r = Gen(m, c, 0);
-    m.Emit(OReturn, 0, r);
+    GenCode(m, c);
   }
   // Code that would only hand the node to the recursive evaluation is not
   // made.
@@ -322,11 +356,13 @@ __attribute__((noinline)) bool MakeOne(CNode* c, CodeOut& out) {
 }
 
 // Code for c when it may be evaluated on its own (the kids of a node with
-// code are evaluated as part of it), and for the nodes below.
+// code are evaluated as part of it), and for the nodes below: a node of the
+// shape SPeek, or one with build code.
 void MakeFor(CNode* c, bool within, CodeOut& out) {
   StackProbe();
   if (out.Write) c->Code = nullptr;
-  bool coded = c->Shape == SPeek && !within && MakeOne(c, out);
+  bool wanted = c->Shape == SPeek || (!IsReadOnly(c) && Builds(c));
+  bool coded = !within && wanted && MakeOne(c, out);
   if (!HasKids(c)) return;
   bool kidsWithin = IsReadOnly(c) && Inlines(c) && (coded || within);
   for (int64_t i = 0; i < Count(c); i++) MakeFor(&c->Kids[i], kidsWithin, out);
@@ -368,7 +404,7 @@ inline void Unbind(const CodeInstr* code, const CodeInstr* pc) {
 // Each instruction goes on to the next by a jump of its own (the labels
 // in order of CodeOp), which the processor predicts far better than one
 // shared dispatch.
-bool RunCode(const CodeInstr* code, const Val& x, Val& out) {
+int RunCode(const CodeInstr* code, const Val& x, Val* out) {
   static const void* const Labels[] = {
       &&LSelect, &&LSelect2,  &&LConst,  &&LBind,     &&LBindOp,    &&LPrim,
       &&LNull, &&LNot, &&LTl, &&LLength,
@@ -380,9 +416,9 @@ bool RunCode(const CodeInstr* code, const Val& x, Val& out) {
       &&LMod, &&LModConst, &&LConstMod,
       &&LDiv, &&LDivConst, &&LConstDiv, &&LModBy, &&LDivBy,
       &&LPairOf, &&LCall, &&LInline, &&LPeek,
-      &&LStack,  &&LNotStack, &&LJumpFalse, &&LJump,  &&LMove,      &&LReturn,
+      &&LStack,  &&LNotStack, &&LJumpFalse, &&LJump,  &&LMove,      &&LReturn, &&LReturnAll,
   };
-  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OReturn + 1, "a label for every instruction");
+  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OReturnAll + 1, "a label for every instruction");
   ValRoom regs[MaxRegs];
   alignas(ListCell) unsigned char room[MaxCells * sizeof(ListCell)];  // each cell set before it is read
   ListCell* cells = reinterpret_cast<ListCell*>(room);
@@ -393,19 +429,19 @@ bool RunCode(const CodeInstr* code, const Val& x, Val& out) {
   goto* Labels[pc->Op];
 LSelect : {
   const Val* e = PickLeft(pc->Index, R[pc->A]);
-  if (!e || e->Tag == BOTTOM) return false;
+  if (!e || e->Tag == BOTTOM) return 0;
   R[pc->D] = *e;
   KEL_NEXT;
 }
 LSelect2 : {
   const Val* e = PickLeft(pc->Index, R[pc->A]);
   e = e ? PickLeft(pc->B, *e) : nullptr;
-  if (!e || e->Tag == BOTTOM) return false;
+  if (!e || e->Tag == BOTTOM) return 0;
   R[pc->D] = *e;
   KEL_NEXT;
 }
 LConst:
-  if (pc->Const->Tag == BOTTOM) return false;
+  if (pc->Const->Tag == BOTTOM) return 0;
   R[pc->D] = *pc->Const;
   KEL_NEXT;
 // A name once bound stays bound: its instruction becomes a jump to the
@@ -419,12 +455,12 @@ LBindOp:
   Unbind(code, pc);
   KEL_NEXT;
 LPrim:
-  if (!PeekOne(pc->P.Peek, pc->P.Param, R[pc->A], R[pc->D]) || R[pc->D].Tag == BOTTOM) return false;
+  if (!PeekOne(pc->P.Peek, pc->P.Param, R[pc->A], R[pc->D]) || R[pc->D].Tag == BOTTOM) return 0;
   KEL_NEXT;
 // The one-value primitives met most, each with a jump of its own.
 #define KEL_PRIM(Name, op)                                            \
   L##Name:                                                            \
-  if (!PeekOne(op, 0, R[pc->A], R[pc->D])) return false;              \
+  if (!PeekOne(op, 0, R[pc->A], R[pc->D])) return 0;              \
   KEL_NEXT;
   KEL_PRIM(Null, PNull)
   KEL_PRIM(Not, PNot)
@@ -436,13 +472,13 @@ LPrim:
 // the primitive.
 #define KEL_PAIR_FAMILY(Name, op, param)                                     \
   L##Name:                                                                   \
-  if (!PeekPair(op, param, R[pc->A], R[pc->B], R[pc->D])) return false;     \
+  if (!PeekPair(op, param, R[pc->A], R[pc->B], R[pc->D])) return 0;     \
   KEL_NEXT;                                                                  \
   L##Name##Const:                                                            \
-  if (!PeekPair(op, param, R[pc->A], *pc->Const, R[pc->D])) return false;   \
+  if (!PeekPair(op, param, R[pc->A], *pc->Const, R[pc->D])) return 0;   \
   KEL_NEXT;                                                                  \
   LConst##Name:                                                              \
-  if (!PeekPair(op, param, *pc->Const, R[pc->B], R[pc->D])) return false;   \
+  if (!PeekPair(op, param, *pc->Const, R[pc->B], R[pc->D])) return 0;   \
   KEL_NEXT;
   KEL_PAIR_FAMILY(Compare, PCompare, pc->P.Param)
   KEL_PAIR_FAMILY(Add, PArith, 0)
@@ -463,22 +499,22 @@ LDivBy : {
   Val k;
   k.Tag = INT;
   k.Int = pc->Divisor;
-  if (!PeekPairSlow(PArith, pc->Op == ODivBy ? 5 : 4, a, k, R[pc->D])) return false;
+  if (!PeekPairSlow(PArith, pc->Op == ODivBy ? 5 : 4, a, k, R[pc->D])) return 0;
   KEL_NEXT;
 }
 LPair:
-  if (!PeekPair(pc->P.Peek, pc->P.Param, R[pc->A], R[pc->B], R[pc->D])) return false;
+  if (!PeekPair(pc->P.Peek, pc->P.Param, R[pc->A], R[pc->B], R[pc->D])) return 0;
   KEL_NEXT;
 LPairConst:
-  if (!PeekPair(pc->P.Peek, pc->P.Param, R[pc->A], *pc->Const, R[pc->D])) return false;
+  if (!PeekPair(pc->P.Peek, pc->P.Param, R[pc->A], *pc->Const, R[pc->D])) return 0;
   KEL_NEXT;
 LConstPair:
-  if (!PeekPair(pc->P.Peek, pc->P.Param, *pc->Const, R[pc->B], R[pc->D])) return false;
+  if (!PeekPair(pc->P.Peek, pc->P.Param, *pc->Const, R[pc->B], R[pc->D])) return 0;
   KEL_NEXT;
 LPairOf : {
   const Val& p = R[pc->A];
-  if (p.Tag != LIST || !p.List || !p.List->Next || p.List->Next->Next) return false;
-  if (!PeekPair(pc->P.Peek, pc->P.Param, p.List->Val, p.List->Next->Val, R[pc->D])) return false;
+  if (p.Tag != LIST || !p.List || !p.List->Next || p.List->Next->Next) return 0;
+  if (!PeekPair(pc->P.Peek, pc->P.Param, p.List->Val, p.List->Next->Val, R[pc->D])) return 0;
   KEL_NEXT;
 }
 LCall:
@@ -486,12 +522,12 @@ LCall:
   if (const CodeInstr* callee = CalleeCode(pc->Node)) {
     assert(R[pc->A].Tag != BOTTOM && "registers hold no bottom");
     PeekDepth++;
-    bool done = RunCode(callee, R[pc->A], R[pc->D]);
+    int done = RunCode(callee, R[pc->A], &R[pc->D]);
     PeekDepth--;
-    if (!done) return false;
+    if (!done) return 0;
     KEL_NEXT;
   }
-  if (!PeekCall(pc->Node, R[pc->A], R[pc->D])) return false;
+  if (!PeekCall(pc->Node, R[pc->A], R[pc->D])) return 0;
   KEL_NEXT;
 LInline : {
   CNode* c = pc->Node;
@@ -499,12 +535,12 @@ LInline : {
   const CompiledDef* def = c->Fn->Compiled;
   if (def && def->Id == uint32_t(pc->Divisor) && def->Epoch == LoweringEpoch) KEL_NEXT;
   StackProbe();
-  if (!PeekCall(c, R[pc->A], R[pc->D])) return false;
+  if (!PeekCall(c, R[pc->A], R[pc->D])) return 0;
   pc = code + pc->B - 1;
   KEL_NEXT;
 }
 LPeek:
-  if (!PeekTree(pc->Node, R[pc->A], R[pc->D])) return false;
+  if (!PeekTree(pc->Node, R[pc->A], R[pc->D])) return 0;
   KEL_NEXT;
 LStack : {
   ListCell* cs = cells + pc->Index;
@@ -520,12 +556,12 @@ LStack : {
 }
 LNotStack : {
   const Val& v = R[pc->A];
-  if (v.Tag == LIST && v.List >= cells + pc->Index && v.List < cells + pc->Index + pc->B) return false;
+  if (v.Tag == LIST && v.List >= cells + pc->Index && v.List < cells + pc->Index + pc->B) return 0;
   KEL_NEXT;
 }
 LJumpFalse : {
   const Val& t = R[pc->A];
-  if (t.Tag != BOOLEAN) return false;
+  if (t.Tag != BOOLEAN) return 0;
   if (!IsTrue(t)) pc = code + pc->Index - 1;
   KEL_NEXT;
 }
@@ -536,7 +572,10 @@ LMove:
   R[pc->D] = R[pc->A];
   KEL_NEXT;
 LReturn:
-  out = R[pc->A];
-  return true;
+  *out = R[pc->A];
+  return 1;
+LReturnAll:
+  for (int j = 0; j < pc->B; j++) out[j] = R[pc->A + j];
+  return pc->B;
 #undef KEL_NEXT
 }

@@ -5,6 +5,12 @@
 // is one loop: no frame per level, no dispatch on a node's kind and shape.
 // It computes exactly what the recursive borrowed evaluation computes
 // (eval/borrow.cpp), which remains for the nodes that have no code.
+//
+// Build code: a construction of read-only elements, or an IF with a
+// read-only test choosing between two such (or such IFs), has code too; it
+// yields the chosen construction's elements, borrowed, which the dispatch
+// loop then puts in cells (the argument's own where it is held once). Such
+// a node is not read-only: code on a node that is not is build code.
 #pragma once
 #include "eval/nodes.h"
 
@@ -46,6 +52,7 @@ enum CodeOp : uint8_t {
   OJump,      // on at Index
   OMove,      // R[D] = R[A]
   OReturn,    // the value is R[A]
+  OReturnAll, // the values are R[A..A+B-1] (build code)
 };
 
 struct CodeInstr {
@@ -74,5 +81,10 @@ static_assert(sizeof(CodeInstr) == 16, "an instruction is two words");
 void MakeCode(CompiledDef* d);
 void FreeCode(CompiledDef* d);
 
-// c's code run on x (no bottom): true with the borrowed value in out.
-bool RunCode(const CodeInstr* code, const Val& x, Val& out);
+// The most elements build code yields.
+constexpr int MaxBuilt = 8;
+
+// c's code run on x (no bottom): the number of values, borrowed, put in
+// out[0..] (one, or for build code a construction's elements); 0 where it
+// has none.
+int RunCode(const CodeInstr* code, const Val& x, Val* out);

@@ -210,6 +210,9 @@ inline ListCell* TakeCellQuietly() {
 // returns true when it wrote its own EXIT> line.
 KEL_APART bool RunBinary(CNode* c, Val& x);
 KEL_APART void RunConstruct(CNode* c, Val& x);
+// c's build code (eval/code.h) on x, its values put in cells in place of
+// x; false, with nothing done, where the code has no values.
+KEL_APART bool RunBuilt(CNode* c, Val& x);
 KEL_APART bool RunEach(CNode* c, Val& x);
 KEL_APART bool RunFilter(CNode* c, Val& x);
 KEL_APART void RunInsert(CNode* c, Val& x);

@@ -4,11 +4,13 @@
 // source of storage/val.h, which hands out a list's own cells while they
 // are held once and copies from its first shared cell on. Whatever cannot
 // be computed so runs as the walker runs it, with the walker's lines.
+#include <cassert>
 #include <cstdlib>
 
 #include "eval/apply.h"
 #include "eval/forms.h"
 #include "eval/borrow.h"
+#include "eval/code.h"
 #include "interp/errors.h"
 #include "tree/forms.h"
 
@@ -172,6 +174,20 @@ void PartialConstruct(Val& x, Val* vals, const bool* same, int64_t done, int64_t
   x.List = list;
 }
 
+// Owned values put in x's n cells held once, each in its slot (a slot
+// marked same keeps its value). An element that took a reference to x's
+// cells (id, tl, ...) sends them all to cells of their own.
+KEL_INLINE void PutInPlace(Val& x, Val* vals, const bool* same, int64_t n, bool refs) {
+  if (refs && !HeldOnce(x.List, n)) return PartialConstruct(x, vals, same, n, n);
+  ListCell* slot = x.List;
+  for (int64_t i = 0; i < n; i++, slot = slot->Next) {
+    if (same[i]) continue;
+    Val old = slot->Val;
+    slot->Val = vals[i];
+    Release(old);
+  }
+}
+
 // The construction on x held once with as many elements as c has: every
 // element is computed from x as it stands, then each goes into its slot of
 // x's own cells. An element that picks its own slot leaves it untouched.
@@ -202,20 +218,49 @@ void ConstructInPlace(CNode* c, Val& x) {
     }
     refs = refs || !IsImmediate(vals[i]);
   }
-  // An element may have taken a reference to x's cells (id, tl, ...): then
-  // the results go into cells of their own.
-  if (refs && !HeldOnce(x.List, n)) return PartialConstruct(x, vals, same, n, n);
-  ListCell* slot = x.List;
-  for (int64_t i = 0; i < n; i++, slot = slot->Next) {
-    if (same[i]) continue;
-    Val old = slot->Val;
-    slot->Val = vals[i];
-    Release(old);
+  PutInPlace(x, vals, same, n, refs);
+}
+
+// The values of build code on x (borrowed, n of them) as the construction
+// it chose makes them: in x's own cells where it is a list of n cells held
+// once (a value that is its slot's own stays), else in new ones.
+void PutBuilt(Val& x, const Val* got, int64_t n) {
+  if (x.Tag == LIST && HeldOnce(x.List, n)) {
+    ValRoom room[MaxBuilt];
+    Val* vals = &room[0].V;
+    bool same[MaxBuilt];
+    bool refs = false;
+    const ListCell* slot = x.List;
+    for (int64_t i = 0; i < n; i++, slot = slot->Next) {
+      same[i] = !IsImmediate(got[i]) && got[i].Tag == slot->Val.Tag && got[i].List == slot->Val.List;
+      if (same[i]) continue;
+      CopyObject(vals[i], got[i]);
+      refs = refs || !IsImmediate(got[i]);
+    }
+    return PutInPlace(x, vals, same, n, refs);
   }
+  ListCell* list = nullptr;
+  NewCells(&list, n);
+  if (ErrorFlag) return DelLPtr(list);
+  ListCell* e = list;
+  for (int64_t i = 0; i < n; i++, e = e->Next) CopyObject(e->Val, got[i]);
+  RepTag(x, LIST);
+  x.List = list;
 }
 }  // namespace
 
+bool RunBuilt(CNode* c, Val& x) {
+  assert(!IsReadOnly(c) && "code on a node that is not read-only is build code");
+  ValRoom room[MaxBuilt];
+  Val* got = &room[0].V;
+  int n = ErrorFlag || x.Tag == BOTTOM ? 0 : RunCode(c->Code, x, got);
+  if (n == 0) return false;
+  PutBuilt(x, got, n);
+  return true;
+}
+
 void RunConstruct(CNode* c, Val& x) {
+  if (c->Code && RunBuilt(c, x)) return;
   int64_t n = Count(c);
   if (n <= InPlaceLimit && x.Tag == LIST && !ErrorFlag && HeldOnce(x.List, n)) return ConstructInPlace(c, x);
   ListCell* list = nullptr;

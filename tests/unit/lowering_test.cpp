@@ -2,7 +2,7 @@
 // land on the same nodes; a binary primitive after a construction of two is
 // one binary node whatever its operands are; read-only parts are marked
 // with the shape they take as operands, and "code" where such a part is
-// evaluated by borrowed code of its own.
+// evaluated by borrowed code of its own (or a construction by build code).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,15 +44,15 @@ const Case Cases[] = {
      "  Binary + ro binary\n    Prim id ro arg\n    Const ro const\n"},
     // Not a pair primitive, or not a pair: the steps as written.
     {"[/sys/id,#2] | /sys/distl",
-     "Compose\n  Construct\n    Prim id ro arg\n    Const ro const\n  Prim distl\n"},
+     "Compose\n  Construct code\n    Prim id ro arg\n    Const ro const\n  Prim distl\n"},
     {"[#1,#2,#3] | /math/arith/+",
      "Compose ro peek code\n  Construct stack\n    Const ro const\n    Const ro const\n    Const ro const\n  Prim + ro peek\n"},
     // One construction of read-only elements before the last step is made
     // up on the stack; one at the end, a second one, or one with a part
     // that is not read-only, is built.
     {"[/sys/id,/sys/id] | /sys/tl | [/sys/id] | /sys/length",
-     "Compose\n  Construct\n    Prim id ro arg\n    Prim id ro arg\n  Prim tl ro prim\n"
-     "  Construct\n    Prim id ro arg\n  Prim length ro prim\n"},
+     "Compose\n  Construct code\n    Prim id ro arg\n    Prim id ro arg\n  Prim tl ro prim\n"
+     "  Construct code\n    Prim id ro arg\n  Prim length ro prim\n"},
     {"/sys/tl | [/sys/id,/sys/iota]", "Compose\n  Prim tl ro prim\n  Construct\n    Prim id ro arg\n    Prim iota\n"},
     {"[/sys/id,/sys/iota] | /sys/length", "Compose\n  Construct\n    Prim id ro arg\n    Prim iota\n  Prim length ro prim\n"},
     // Forms: read-only tests, selectors from either end.
@@ -63,7 +63,7 @@ const Case Cases[] = {
      "Filter\n  Compose ro via\n    Binary < ro binary\n      Prim id ro arg\n      Const ro const\n"},
     {"WHILE 1 | /math/logic/null | /math/logic/~ DO [1 | /sys/tl, 2] END",
      "While\n  Compose ro peek code\n    Select 1 ro select\n    Prim null ro prim\n    Prim ~ ro prim\n"
-     "  Construct\n    Compose ro peek code\n      Select 1 ro select\n      Prim tl ro prim\n    Select 2 ro select\n"},
+     "  Construct code\n    Compose ro peek code\n      Select 1 ro select\n      Prim tl ro prim\n    Select 2 ro select\n"},
     {"INSERT /math/arith/+ END", "Insert\n  Prim + ro peek code\n"},
     // A path of selectors is a direct operand; apndl builds its one cell.
     {"[3 | 1, 1] | /math/logic/<",
@@ -78,9 +78,16 @@ const Case Cases[] = {
      "      Compose ro via\n        Binary + ro binary\n          Prim id ro arg\n          Const ro const\n"
      "    Insert\n      Prim max ro peek code\n"},
     {"[1, /sys/tl] | /sys/distl | FILTER [2, 1] | /math/logic/< END | EACH 2 END",
-     "Compose\n  Construct\n    Select 1 ro select\n    Prim tl ro prim\n  Pipe\n    Prim distl\n"
+     "Compose\n  Construct code\n    Select 1 ro select\n    Prim tl ro prim\n  Pipe\n    Prim distl\n"
      "    Filter\n      Compose ro via\n        Binary < ro binary\n          Select 2 ro select\n"
      "          Select 1 ro select\n    Each\n      Select 2 ro select\n"},
+    // Build code: constructions of read-only elements, and an IF choosing
+    // between such; not where a branch builds otherwise.
+    {"IF /math/logic/null THEN [#1, /sys/id] ELSE [/sys/tl, 1] END",
+     "If code\n  Prim null ro prim\n  Construct code\n    Const ro const\n    Prim id ro arg\n"
+     "  Construct code\n    Prim tl ro prim\n    Select 1 ro select\n"},
+    {"IF /math/logic/null THEN [#1, /sys/id] ELSE /sys/tl END",
+     "If\n  Prim null ro prim\n  Construct code\n    Const ro const\n    Prim id ro arg\n  Prim tl ro prim\n"},
     // Without a source or an end, EACH and FILTER stay as they are.
     {"EACH /sys/length END | FILTER /math/logic/odd END",
      "Compose\n  Each\n    Prim length ro prim\n  Filter\n    Prim odd ro prim\n"},
