@@ -283,18 +283,19 @@ bool GenInline(Maker& m, CNode* c, int a, int d) {
   return true;
 }
 
-// Whether c gets build code: a construction of read-only elements (not one
-// made up on the stack, whose composition's code covers it), or an IF with
-// a read-only test between two such nodes.
-bool Builds(const CNode* c) {
+// Whether c gets build code: a construction of read-only elements or apndl
+// of read-only operands (not one made up on the stack, whose composition's
+// code covers it), or an IF with a read-only test between two such nodes.
+bool Builds(CNode* c) {
   if (c->K == KIf) return IsReadOnly(&c->Kids[0]) && Builds(&c->Kids[1]) && Builds(&c->Kids[2]);
-  if (c->K != KConstruct || (c->Bits & StackBit) || Count(c) < 1 || Count(c) > MaxBuilt) return false;
+  if (c->K != KConstruct || (c->Bits & StackBit) || Count(c) < 1 || Count(c) > MaxBuiltElements) return false;
   for (int64_t i = 0; i < Count(c); i++)
-    if (!IsReadOnly(&c->Kids[i])) return false;
+    if (!IsReadOnly(&c->Kids[i]) && !ApndlOf(&c->Kids[i])) return false;
   return true;
 }
 
-// Build code: each element into a register of a row of its own, the row
+// Build code: each element into a register of a row of its own (an apndl
+// its two operands, its op bound after them as apndl binds it), the row
 // returned; an IF's test, then each branch's code.
 void GenBuild(Maker& m, CNode* c) {
   if (m.Failed) return;
@@ -306,10 +307,26 @@ void GenBuild(Maker& m, CNode* c) {
     return GenBuild(m, &c->Kids[2]);
   }
   int n = int(Count(c));
+  int vals = 0;
+  for (int j = 0; j < n; j++) vals += ApndlOf(&c->Kids[j]) ? 2 : 1;
   int base = m.Regs;
-  for (int j = 0; j < n; j++) m.Reg();
-  for (int j = 0; j < n && !m.Failed; j++) GenInto(m, &c->Kids[j], 0, base + j);
-  m.Emit(OReturnAll, 0, base, n);
+  for (int j = 0; j < vals; j++) m.Reg();
+  int v = base;
+  uint32_t apndls = 0;
+  for (int j = 0; j < n && !m.Failed; j++) {
+    CNode* a = ApndlOf(&c->Kids[j]);
+    if (!a) {
+      GenInto(m, &c->Kids[j], 0, v++);
+      continue;
+    }
+    apndls |= uint32_t(1) << j;
+    GenInto(m, &a->Kids[0], 0, v++);
+    GenInto(m, &a->Kids[1], 0, v++);
+    if (a->Bits & UnboundBit) m.Instrs[m.Emit(OBindOp)].Node = a;
+  }
+  CodeInstr& ret = m.Instrs[m.Emit(OReturnAll, 0, base, vals)];
+  ret.Node = c;
+  ret.Divisor = int32_t(apndls);
 }
 
 // c's code in m: build code where c is not read-only.
@@ -404,7 +421,7 @@ inline void Unbind(const CodeInstr* code, const CodeInstr* pc) {
 // Each instruction goes on to the next by a jump of its own (the labels
 // in order of CodeOp), which the processor predicts far better than one
 // shared dispatch.
-int RunCode(const CodeInstr* code, const Val& x, Val* out) {
+int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built) {
   static const void* const Labels[] = {
       &&LSelect, &&LSelect2,  &&LConst,  &&LBind,     &&LBindOp,    &&LPrim,
       &&LNull, &&LNot, &&LTl, &&LLength,
@@ -575,7 +592,10 @@ LReturn:
   *out = R[pc->A];
   return 1;
 LReturnAll:
+  assert(built && "build code is run for its construction");
   for (int j = 0; j < pc->B; j++) out[j] = R[pc->A + j];
+  built->Node = pc->Node;
+  built->Apndls = uint32_t(pc->Divisor);
   return pc->B;
 #undef KEL_NEXT
 }

@@ -6,9 +6,10 @@
 // It computes exactly what the recursive borrowed evaluation computes
 // (eval/borrow.cpp), which remains for the nodes that have no code.
 //
-// Build code: a construction of read-only elements, or an IF with a
-// read-only test choosing between two such (or such IFs), has code too; it
-// yields the chosen construction's elements, borrowed, which the dispatch
+// Build code: a construction of read-only elements (or of apndl of
+// read-only operands), or an IF with a read-only test choosing between two
+// such (or such IFs), has code too; it yields the chosen construction's
+// elements, borrowed (an apndl as its two operands), which the dispatch
 // loop then puts in cells (the argument's own where it is held once). Such
 // a node is not read-only: code on a node that is not is build code.
 #pragma once
@@ -52,7 +53,8 @@ enum CodeOp : uint8_t {
   OJump,      // on at Index
   OMove,      // R[D] = R[A]
   OReturn,    // the value is R[A]
-  OReturnAll, // the values are R[A..A+B-1] (build code)
+  OReturnAll, // the values are R[A..A+B-1], of the construction Node, whose
+              // apndl elements are the bits of Divisor (build code)
 };
 
 struct CodeInstr {
@@ -81,10 +83,19 @@ static_assert(sizeof(CodeInstr) == 16, "an instruction is two words");
 void MakeCode(CompiledDef* d);
 void FreeCode(CompiledDef* d);
 
-// The most elements build code yields.
-constexpr int MaxBuilt = 8;
+// The most elements of a construction with build code, and the most
+// values its code yields.
+constexpr int MaxBuiltElements = 8;
+constexpr int MaxBuilt = 2 * MaxBuiltElements;
+
+// The construction build code chose, and which of its elements (bit i for
+// element i) are apndl, given as their two operands.
+struct Built {
+  CNode* Node;
+  uint32_t Apndls;
+};
 
 // c's code run on x (no bottom): the number of values, borrowed, put in
-// out[0..] (one, or for build code a construction's elements); 0 where it
-// has none.
-int RunCode(const CodeInstr* code, const Val& x, Val* out);
+// out[0..]; 0 where it has none. Build code yields a construction's values
+// and says in *built which construction they are.
+int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built = nullptr);

@@ -202,6 +202,15 @@ inline ListCell* TakeCellQuietly() {
   return TakeCell();
 }
 
+// The apndl node of an element that is apndl of read-only operands (alone,
+// or the one step of a composition: ApndlBit), else null. Its one cell is
+// made from the operands as they stand.
+inline CNode* ApndlOf(CNode* k) {
+  if (!(k->Bits & ApndlBit)) return nullptr;
+  CNode* a = k->K == KCompose ? k->Kids : k;
+  return IsReadOnly(&a->Kids[0]) && IsReadOnly(&a->Kids[1]) ? a : nullptr;
+}
+
 // Kept out of line: inlined into Run they would grow its frame, and a
 // recursive definition costs one frame of Run per level.
 #define KEL_APART __attribute__((noinline))
@@ -210,9 +219,13 @@ inline ListCell* TakeCellQuietly() {
 // returns true when it wrote its own EXIT> line.
 KEL_APART bool RunBinary(CNode* c, Val& x);
 KEL_APART void RunConstruct(CNode* c, Val& x);
-// c's build code (eval/code.h) on x, its values put in cells in place of
-// x; false, with nothing done, where the code has no values.
+// c's build code (eval/code.h) on x, the construction it chose put in cells
+// in place of x; false, with nothing done, where the code has no values or
+// an apndl in it would report or has no cell.
 KEL_APART bool RunBuilt(CNode* c, Val& x);
+// The same made from x, which is left alone, into out: false, with nothing
+// made, also where no cell can be had without a report.
+bool BuildFrom(CNode* c, const Val& x, Val& out);
 KEL_APART bool RunEach(CNode* c, Val& x);
 KEL_APART bool RunFilter(CNode* c, Val& x);
 KEL_APART void RunInsert(CNode* c, Val& x);

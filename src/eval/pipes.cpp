@@ -221,31 +221,79 @@ void ConstructInPlace(CNode* c, Val& x) {
   PutInPlace(x, vals, same, n, refs);
 }
 
-// The values of build code on x (borrowed, n of them) as the construction
-// it chose makes them: in x's own cells where it is a list of n cells held
-// once (a value that is its slot's own stays), else in new ones.
-void PutBuilt(Val& x, const Val* got, int64_t n) {
+// Whether every apndl among the n elements that build code yielded (the
+// bits of apndls) makes its cell: its second operand a sequence, and a
+// cell to be had for each without a report.
+bool ApndlsCan(const Val* got, int64_t n, uint32_t apndls) {
+  if (!apndls) return true;
+  int cells = 0;
+  for (int64_t i = 0; i < n; i++, got++) {
+    if (!(apndls >> i & 1)) continue;
+    if (got[1].Tag != LIST) return false;
+    got++;
+    cells++;
+  }
+  return PoolFreeCells(ListPoolState()) >= cells || AllocListPage();
+}
+
+// An element owned in v from the values g of build code (ApndlsCan said
+// yes): an apndl's cell made from its two operands, any other copied.
+// Past the values it used.
+KEL_INLINE const Val* OwnElement(const Val* g, bool apndl, Val& v) {
+  if (!apndl) {
+    CopyObject(v, *g);
+    return g + 1;
+  }
+  ListCell* cell = TakeCell();
+  CopyObject(cell->Val, g[0]);
+  cell->Next = CopyLPtr(g[1].List);
+  v.Tag = LIST;
+  v.List = cell;
+  return g + 2;
+}
+
+// The construction build code chose, from its values on x (borrowed): in
+// x's own cells where it is a list of as many cells held once (a value
+// that is its slot's own stays), else in new ones. False, with nothing
+// done, where an apndl cannot make its cell.
+bool PutBuilt(Val& x, const Built& b, const Val* got) {
+  int64_t n = Count(b.Node);
+  ValRoom room[MaxBuiltElements];
+  Val* vals = &room[0].V;
   if (x.Tag == LIST && HeldOnce(x.List, n)) {
-    ValRoom room[MaxBuilt];
-    Val* vals = &room[0].V;
-    bool same[MaxBuilt];
+    if (!ApndlsCan(got, n, b.Apndls)) return false;
+    bool same[MaxBuiltElements];
     bool refs = false;
     const ListCell* slot = x.List;
     for (int64_t i = 0; i < n; i++, slot = slot->Next) {
-      same[i] = !IsImmediate(got[i]) && got[i].Tag == slot->Val.Tag && got[i].List == slot->Val.List;
-      if (same[i]) continue;
-      CopyObject(vals[i], got[i]);
-      refs = refs || !IsImmediate(got[i]);
+      bool apndl = b.Apndls >> i & 1;
+      same[i] = !apndl && !IsImmediate(*got) && got->Tag == slot->Val.Tag && got->List == slot->Val.List;
+      if (same[i]) {
+        got++;
+        continue;
+      }
+      refs = refs || apndl || !IsImmediate(*got);
+      got = OwnElement(got, apndl, vals[i]);
     }
-    return PutInPlace(x, vals, same, n, refs);
+    PutInPlace(x, vals, same, n, refs);
+    return true;
   }
   ListCell* list = nullptr;
   NewCells(&list, n);
-  if (ErrorFlag) return DelLPtr(list);
-  ListCell* e = list;
-  for (int64_t i = 0; i < n; i++, e = e->Next) CopyObject(e->Val, got[i]);
+  if (ErrorFlag) {
+    // As a construction that finds no cells leaves it.
+    DelLPtr(list);
+    return true;
+  }
+  if (!ApndlsCan(got, n, b.Apndls)) {
+    DelLPtr(list);
+    return false;
+  }
+  int64_t i = 0;
+  for (ListCell* e = list; e; e = e->Next, i++) got = OwnElement(got, b.Apndls >> i & 1, e->Val);
   RepTag(x, LIST);
   x.List = list;
+  return true;
 }
 }  // namespace
 
@@ -253,9 +301,28 @@ bool RunBuilt(CNode* c, Val& x) {
   assert(!IsReadOnly(c) && "code on a node that is not read-only is build code");
   ValRoom room[MaxBuilt];
   Val* got = &room[0].V;
-  int n = ErrorFlag || x.Tag == BOTTOM ? 0 : RunCode(c->Code, x, got);
-  if (n == 0) return false;
-  PutBuilt(x, got, n);
+  Built b;
+  if (EvalStopped() || x.Tag == BOTTOM || RunCode(c->Code, x, got, &b) == 0) return false;
+  return PutBuilt(x, b, got);
+}
+
+bool BuildFrom(CNode* c, const Val& x, Val& out) {
+  ValRoom room[MaxBuilt];
+  Val* got = &room[0].V;
+  Built b;
+  if (EvalStopped() || x.Tag == BOTTOM || RunCode(c->Code, x, got, &b) == 0) return false;
+  int64_t n = Count(b.Node);
+  ListCell* list = nullptr;
+  if (PoolFreeCells(ListPoolState()) >= n || AllocListPage()) NewCells(&list, n);
+  if (!list || ErrorFlag || !ApndlsCan(got, n, b.Apndls)) {
+    DelLPtr(list);
+    return false;
+  }
+  const Val* g = got;
+  int64_t i = 0;
+  for (ListCell* e = list; e; e = e->Next, i++) g = OwnElement(g, b.Apndls >> i & 1, e->Val);
+  out.Tag = LIST;
+  out.List = list;
   return true;
 }
 

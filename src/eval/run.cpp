@@ -239,34 +239,11 @@ bool PeekCopy(CNode* c, const Val& x, Val& out) {
   return true;
 }
 
-// The same, from c's build code.
-bool BuildBorrowed(CNode* c, const Val& x, Val& out) {
-  ValRoom room[MaxBuilt];
-  Val* got = &room[0].V;
-  int n = ErrorFlag || x.Tag == BOTTOM ? 0 : RunCode(c->Code, x, got);
-  if (n == 0) return false;
-  ListCell* list = nullptr;
-  ListCell** at = &list;
-  for (int i = 0; i < n; i++) {
-    ListCell* e = TakeCellQuietly();
-    if (!e) {
-      DelLPtr(list);
-      return false;
-    }
-    CopyObject(e->Val, got[i]);
-    *at = e;
-    at = &e->Next;
-  }
-  out.Tag = LIST;
-  out.List = list;
-  return true;
-}
-
 // A construction of read-only elements made from x, which is left alone,
 // into out; false, with nothing made, where an element cannot be had so or
 // no cell without a report.
 bool ConstructBorrowed(CNode* c, const Val& x, Val& out) {
-  if (c->Code) return BuildBorrowed(c, x, out);
+  if (c->Code) return BuildFrom(c, x, out);
   int64_t n = c->Index;
   for (int64_t i = 0; i < n; i++)
     if (!IsReadOnly(&c->Kids[i])) return false;
