@@ -1,6 +1,7 @@
-// Borrowed code (eval/code.h): made from the nodes by the same shapes that
-// borrowed evaluation follows, in the same order, so that names are bound
-// and values computed just as there; then run in one loop.
+// Making borrowed code, build code and loop code (eval/code.h): from the
+// nodes by the same shapes that borrowed evaluation follows, in the same
+// order, so that names are bound and values computed just as there. It is
+// run in eval/coderun.cpp.
 #include "eval/code.h"
 
 #include <cassert>
@@ -12,8 +13,8 @@
 
 namespace {
 constexpr int MaxInstrs = 64;  // longer code: the node's kids get code of their own
-constexpr int MaxRegs = 48;
-constexpr int MaxCells = 16;   // the cells of constructions made up on the stack
+constexpr int MaxRegs = CodeRegs;
+constexpr int MaxCells = CodeCells;
 constexpr int MaxInline = 4;   // read-only calls within calls whose code is copied in
 
 // A chunk of code, on its block's chain.
@@ -30,6 +31,10 @@ struct Maker {
   int Cells = 0;
   bool Failed = false;
   bool CopyCalls = true;  // whether calls' code may be copied in
+  // Loop code: R[0] holds nothing, the state's Unpacked elements are in
+  // R[1..]; each construction of the body goes on at LoopTop.
+  int Unpacked = 0;
+  int LoopTop = -1;
   // The definitions whose code is being copied in, innermost last.
   const Node* Inlining[MaxInline];
   int Inlined = 0;
@@ -55,9 +60,21 @@ struct Maker {
 int Gen(Maker& m, CNode* c, int a);
 bool GenInline(Maker& m, CNode* c, int a, int d);
 
+// Whether R[a] is loop code's state, which is not in R[0] as a whole: only
+// its elements may be picked.
+bool Unpacked(const Maker& m, int a) { return a == 0 && m.Unpacked > 0; }
+
+// The register of the state's element k, or a failure (loop code).
+int StateElement(Maker& m, int64_t k) {
+  if (k >= 1 && k <= m.Unpacked) return int(k);
+  m.Failed = true;
+  return 0;
+}
+
 // A node whose value the recursive evaluation computes (eval/borrow.cpp):
 // selectors from the right, lengths compared with a constant.
 int GenTree(Maker& m, CNode* c, int a) {
+  if (Unpacked(m, a)) m.Failed = true;
   int d = m.Reg();
   m.Instrs[m.Emit(OPeek, d, a)].Node = c;
   return d;
@@ -182,6 +199,7 @@ int Gen(Maker& m, CNode* c, int a) {
   if (c->Shape == SVia) c = c->Kids;
   switch (c->Shape) {
     case SArg:
+      if (Unpacked(m, a)) m.Failed = true;
       if (c->Bits & UnboundBit) m.Instrs[m.Emit(OBind)].Node = c;
       return a;
     case SConst: {
@@ -190,13 +208,16 @@ int Gen(Maker& m, CNode* c, int a) {
       return d;
     }
     case SSelect: {
+      if (Unpacked(m, a)) return StateElement(m, c->Index);
       int d = m.Reg();
       m.Instrs[m.Emit(OSelect, d, a)].Index = c->Index;
       return d;
     }
     case SPath: {
       int r = a;
-      for (int64_t i = 0; i < c->Index; i++) {
+      int64_t i = 0;
+      if (Unpacked(m, a)) r = StateElement(m, c->Kids[i++].Index);
+      for (; i < c->Index; i++) {
         int d = m.Reg();
         int64_t k = c->Kids[i].Index;
         if (i + 1 < c->Index && c->Kids[i + 1].Index <= 255) {
@@ -211,6 +232,7 @@ int Gen(Maker& m, CNode* c, int a) {
     }
     case SBinary: return GenBinary(m, c, a);
     case SPrim: {
+      if (Unpacked(m, a)) m.Failed = true;
       if (c->Bits & UnboundBit) m.Instrs[m.Emit(OBind)].Node = c;
       int d = m.Reg();
       CodeInstr& in = m.Instrs[m.Emit(PrimOp(c->Peek), d, a)];
@@ -223,12 +245,14 @@ int Gen(Maker& m, CNode* c, int a) {
   }
   switch (c->K) {
     case KUser: {
+      if (Unpacked(m, a)) m.Failed = true;
       int d = m.Reg();
       if (GenInline(m, c, a, d)) return d;
       m.Instrs[m.Emit(OCall, d, a)].Node = c;
       return d;
     }
     case KPrim: {
+      if (Unpacked(m, a)) m.Failed = true;
       if (c->Bits & UnboundBit) m.Instrs[m.Emit(OBind)].Node = c;
       int d = m.Reg();
       CodeInstr& in = m.Instrs[m.Emit(OPairOf, d, a)];
@@ -324,13 +348,55 @@ void GenBuild(Maker& m, CNode* c) {
     GenInto(m, &a->Kids[1], 0, v++);
     if (a->Bits & UnboundBit) m.Instrs[m.Emit(OBindOp)].Node = a;
   }
+  if (m.LoopTop >= 0) {
+    // Loop code: the values become the state, and the loop goes on.
+    if (n != m.Unpacked) m.Failed = true;
+    CodeInstr& in = m.Instrs[m.Emit(OCommit, n, base, vals)];
+    in.Divisor = int32_t(apndls);
+    in.Index = m.LoopTop;
+    return;
+  }
   CodeInstr& ret = m.Instrs[m.Emit(OReturnAll, 0, base, vals)];
   ret.Node = c;
   ret.Divisor = int32_t(apndls);
 }
 
-// c's code in m: build code where c is not read-only.
+// The number of elements of every construction of build code c, or 0
+// where they differ.
+int64_t BuiltCount(const CNode* c) {
+  if (c->K != KIf) return Count(c);
+  int64_t n = BuiltCount(&c->Kids[1]);
+  return n == BuiltCount(&c->Kids[2]) ? n : 0;
+}
+
+// Whether WHILE c gets loop code: a read-only test, and a body with build
+// code whose constructions have as many elements each.
+bool Loops(CNode* c) {
+  CNode* body = &c->Kids[1];
+  return c->K == KWhile && IsReadOnly(&c->Kids[0]) && Builds(body) && BuiltCount(body) > 0;
+}
+
+// Loop code: the state taken in, then at the top of each step the test
+// and the body, whose constructions go back to the top; past the test, the
+// state put back.
+void GenLoop(Maker& m, CNode* c) {
+  int n = int(BuiltCount(&c->Kids[1]));
+  m.Unpacked = n;
+  m.Regs = 1 + n;
+  m.Emit(OUnpack, 0, 0, n);
+  m.LoopTop = m.N;
+  m.Emit(OPoll);
+  int t = Gen(m, &c->Kids[0], 0);
+  int done = m.Emit(OJumpFalse, 0, t);
+  GenBuild(m, &c->Kids[1]);
+  m.Instrs[done].Index = m.N;
+  m.Emit(OPack, 0, 0, n);
+}
+
+// c's code in m: loop code for a WHILE, build code where c is not
+// read-only.
 void GenCode(Maker& m, CNode* c) {
+  if (c->K == KWhile) return GenLoop(m, c);
   if (!IsReadOnly(c)) return GenBuild(m, c);
   int r = Gen(m, c, 0);
   m.Emit(OReturn, 0, r);
@@ -378,7 +444,7 @@ __attribute__((noinline)) bool MakeOne(CNode* c, CodeOut& out) {
 void MakeFor(CNode* c, bool within, CodeOut& out) {
   StackProbe();
   if (out.Write) c->Code = nullptr;
-  bool wanted = c->Shape == SPeek || (!IsReadOnly(c) && Builds(c));
+  bool wanted = c->Shape == SPeek || (!IsReadOnly(c) && Builds(c)) || (c->K == KWhile && Loops(c));
   bool coded = !within && wanted && MakeOne(c, out);
   if (!HasKids(c)) return;
   bool kidsWithin = IsReadOnly(c) && Inlines(c) && (coded || within);
@@ -408,194 +474,4 @@ void FreeCode(CompiledDef* d) {
     chunk = next;
   }
   d->Code = nullptr;
-}
-
-namespace {
-inline void Unbind(const CodeInstr* code, const CodeInstr* pc) {
-  CodeInstr* in = const_cast<CodeInstr*>(pc);  // code lives in chunks of its own, written once made
-  in->Op = OJump;
-  in->Index = pc - code + 1;
-}
-}  // namespace
-
-// Each instruction goes on to the next by a jump of its own (the labels
-// in order of CodeOp), which the processor predicts far better than one
-// shared dispatch.
-int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built) {
-  static const void* const Labels[] = {
-      &&LSelect, &&LSelect2,  &&LConst,  &&LBind,     &&LBindOp,    &&LPrim,
-      &&LNull, &&LNot, &&LTl, &&LLength,
-      &&LPair,   &&LPairConst, &&LConstPair,
-      &&LCompare, &&LCompareConst, &&LConstCompare,
-      &&LAdd, &&LAddConst, &&LConstAdd,
-      &&LSub, &&LSubConst, &&LConstSub,
-      &&LMul, &&LMulConst, &&LConstMul,
-      &&LMod, &&LModConst, &&LConstMod,
-      &&LDiv, &&LDivConst, &&LConstDiv, &&LModBy, &&LDivBy,
-      &&LPairOf, &&LCall, &&LInline, &&LPeek,
-      &&LStack,  &&LNotStack, &&LJumpFalse, &&LJump,  &&LMove,      &&LReturn, &&LReturnAll,
-  };
-  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OReturnAll + 1, "a label for every instruction");
-  ValRoom regs[MaxRegs];
-  alignas(ListCell) unsigned char room[MaxCells * sizeof(ListCell)];  // each cell set before it is read
-  ListCell* cells = reinterpret_cast<ListCell*>(room);
-  Val* R = &regs[0].V;
-  R[0] = x;
-  const CodeInstr* pc = code;
-#define KEL_NEXT goto* Labels[(++pc)->Op]
-  goto* Labels[pc->Op];
-LSelect : {
-  const Val* e = PickLeft(pc->Index, R[pc->A]);
-  if (!e || e->Tag == BOTTOM) return 0;
-  R[pc->D] = *e;
-  KEL_NEXT;
-}
-LSelect2 : {
-  const Val* e = PickLeft(pc->Index, R[pc->A]);
-  e = e ? PickLeft(pc->B, *e) : nullptr;
-  if (!e || e->Tag == BOTTOM) return 0;
-  R[pc->D] = *e;
-  KEL_NEXT;
-}
-LConst:
-  if (pc->Const->Tag == BOTTOM) return 0;
-  R[pc->D] = *pc->Const;
-  KEL_NEXT;
-// A name once bound stays bound: its instruction becomes a jump to the
-// next, until the code is made again.
-LBind:
-  if (pc->Node->Bits & UnboundBit) BindCall(pc->Node);
-  Unbind(code, pc);
-  KEL_NEXT;
-LBindOp:
-  if (pc->Node->Bits & UnboundBit) BindOp(pc->Node);
-  Unbind(code, pc);
-  KEL_NEXT;
-LPrim:
-  if (!PeekOne(pc->P.Peek, pc->P.Param, R[pc->A], R[pc->D]) || R[pc->D].Tag == BOTTOM) return 0;
-  KEL_NEXT;
-// The one-value primitives met most, each with a jump of its own.
-#define KEL_PRIM(Name, op)                                            \
-  L##Name:                                                            \
-  if (!PeekOne(op, 0, R[pc->A], R[pc->D])) return 0;              \
-  KEL_NEXT;
-  KEL_PRIM(Null, PNull)
-  KEL_PRIM(Not, PNot)
-  KEL_PRIM(Tl, PTl)
-  KEL_PRIM(Length, PLength)
-#undef KEL_PRIM
-// The pair primitives met most, each family with jumps of its own: its op
-// and row are known here, so that its integer case is all that is left of
-// the primitive.
-#define KEL_PAIR_FAMILY(Name, op, param)                                     \
-  L##Name:                                                                   \
-  if (!PeekPair(op, param, R[pc->A], R[pc->B], R[pc->D])) return 0;     \
-  KEL_NEXT;                                                                  \
-  L##Name##Const:                                                            \
-  if (!PeekPair(op, param, R[pc->A], *pc->Const, R[pc->D])) return 0;   \
-  KEL_NEXT;                                                                  \
-  LConst##Name:                                                              \
-  if (!PeekPair(op, param, *pc->Const, R[pc->B], R[pc->D])) return 0;   \
-  KEL_NEXT;
-  KEL_PAIR_FAMILY(Compare, PCompare, pc->P.Param)
-  KEL_PAIR_FAMILY(Add, PArith, 0)
-  KEL_PAIR_FAMILY(Sub, PArith, 1)
-  KEL_PAIR_FAMILY(Mul, PArith, 2)
-  KEL_PAIR_FAMILY(Mod, PArith, 4)
-  KEL_PAIR_FAMILY(Div, PArith, 5)
-#undef KEL_PAIR_FAMILY
-LModBy:
-LDivBy : {
-  const Val& a = R[pc->A];
-  if (a.Tag == INT && a.Int >= 0) {
-    int32_t q = int32_t((uint64_t(a.Int) * uint64_t(pc->Index)) >> pc->B);
-    R[pc->D].Tag = INT;
-    R[pc->D].Int = pc->Op == ODivBy ? q : a.Int - q * pc->Divisor;
-    KEL_NEXT;
-  }
-  Val k;
-  k.Tag = INT;
-  k.Int = pc->Divisor;
-  if (!PeekPairSlow(PArith, pc->Op == ODivBy ? 5 : 4, a, k, R[pc->D])) return 0;
-  KEL_NEXT;
-}
-LPair:
-  if (!PeekPair(pc->P.Peek, pc->P.Param, R[pc->A], R[pc->B], R[pc->D])) return 0;
-  KEL_NEXT;
-LPairConst:
-  if (!PeekPair(pc->P.Peek, pc->P.Param, R[pc->A], *pc->Const, R[pc->D])) return 0;
-  KEL_NEXT;
-LConstPair:
-  if (!PeekPair(pc->P.Peek, pc->P.Param, *pc->Const, R[pc->B], R[pc->D])) return 0;
-  KEL_NEXT;
-LPairOf : {
-  const Val& p = R[pc->A];
-  if (p.Tag != LIST || !p.List || !p.List->Next || p.List->Next->Next) return 0;
-  if (!PeekPair(pc->P.Peek, pc->P.Param, p.List->Val, p.List->Next->Val, R[pc->D])) return 0;
-  KEL_NEXT;
-}
-LCall:
-  StackProbe();
-  if (const CodeInstr* callee = CalleeCode(pc->Node)) {
-    assert(R[pc->A].Tag != BOTTOM && "registers hold no bottom");
-    PeekDepth++;
-    int done = RunCode(callee, R[pc->A], &R[pc->D]);
-    PeekDepth--;
-    if (!done) return 0;
-    KEL_NEXT;
-  }
-  if (!PeekCall(pc->Node, R[pc->A], R[pc->D])) return 0;
-  KEL_NEXT;
-LInline : {
-  CNode* c = pc->Node;
-  if (c->Bits & UnboundBit) BindCall(c);
-  const CompiledDef* def = c->Fn->Compiled;
-  if (def && def->Id == uint32_t(pc->Divisor) && def->Epoch == LoweringEpoch) KEL_NEXT;
-  StackProbe();
-  if (!PeekCall(c, R[pc->A], R[pc->D])) return 0;
-  pc = code + pc->B - 1;
-  KEL_NEXT;
-}
-LPeek:
-  if (!PeekTree(pc->Node, R[pc->A], R[pc->D])) return 0;
-  KEL_NEXT;
-LStack : {
-  ListCell* cs = cells + pc->Index;
-  int n = pc->B;
-  for (int j = 0; j < n; j++) {
-    cs[j].Val = R[pc->A + j];
-    cs[j].Next = j + 1 < n ? &cs[j + 1] : nullptr;
-    cs[j].Refs = 1;
-  }
-  R[pc->D].Tag = LIST;
-  R[pc->D].List = n ? cs : nullptr;
-  KEL_NEXT;
-}
-LNotStack : {
-  const Val& v = R[pc->A];
-  if (v.Tag == LIST && v.List >= cells + pc->Index && v.List < cells + pc->Index + pc->B) return 0;
-  KEL_NEXT;
-}
-LJumpFalse : {
-  const Val& t = R[pc->A];
-  if (t.Tag != BOOLEAN) return 0;
-  if (!IsTrue(t)) pc = code + pc->Index - 1;
-  KEL_NEXT;
-}
-LJump:
-  pc = code + pc->Index - 1;
-  KEL_NEXT;
-LMove:
-  R[pc->D] = R[pc->A];
-  KEL_NEXT;
-LReturn:
-  *out = R[pc->A];
-  return 1;
-LReturnAll:
-  assert(built && "build code is run for its construction");
-  for (int j = 0; j < pc->B; j++) out[j] = R[pc->A + j];
-  built->Node = pc->Node;
-  built->Apndls = uint32_t(pc->Divisor);
-  return pc->B;
-#undef KEL_NEXT
 }

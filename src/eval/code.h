@@ -12,6 +12,15 @@
 // elements, borrowed (an apndl as its two operands), which the dispatch
 // loop then puts in cells (the argument's own where it is held once). Such
 // a node is not read-only: code on a node that is not is build code.
+//
+// Loop code: a WHILE with a read-only test and a body with build code,
+// every construction of which has as many elements, runs as one code on a
+// state held once: the state's elements are taken into registers (R[1..n],
+// owned there), the test and the body read them there, and each step puts
+// the body's values in them (an unchanged one untouched, an apndl one new
+// cell); at the end they go back into the state's own cells. Where the code
+// stops (a value it has none for, an interrupt), the state reached is put
+// back first, and the loop goes on the general way from there.
 #pragma once
 #include "eval/nodes.h"
 
@@ -55,6 +64,11 @@ enum CodeOp : uint8_t {
   OReturn,    // the value is R[A]
   OReturnAll, // the values are R[A..A+B-1], of the construction Node, whose
               // apndl elements are the bits of Divisor (build code)
+  OUnpack,    // the state x, a list of B cells held once, into R[1..B] (loop code)
+  OPoll,      // an interrupt stops the code
+  OCommit,    // R[1..D] = the D elements R[A..A+B-1] (apndl ones the bits of
+              // Divisor), owned; on at Index
+  OPack,      // R[1..B] back into the state's cells: the loop is done
 };
 
 struct CodeInstr {
@@ -83,6 +97,11 @@ static_assert(sizeof(CodeInstr) == 16, "an instruction is two words");
 void MakeCode(CompiledDef* d);
 void FreeCode(CompiledDef* d);
 
+// The registers code may use, and the cells of constructions made up on
+// the stack.
+constexpr int CodeRegs = 48;
+constexpr int CodeCells = 16;
+
 // The most elements of a construction with build code, and the most
 // values its code yields.
 constexpr int MaxBuiltElements = 8;
@@ -95,7 +114,40 @@ struct Built {
   uint32_t Apndls;
 };
 
+// Whether every apndl among the n elements that build code yielded (the
+// bits of apndls) makes its cell: its second operand a sequence, and a
+// cell to be had for each without a report.
+inline bool ApndlsCan(const Val* got, int64_t n, uint32_t apndls) {
+  if (!apndls) return true;
+  int cells = 0;
+  for (int64_t i = 0; i < n; i++, got++) {
+    if (!(apndls >> i & 1)) continue;
+    if (got[1].Tag != LIST) return false;
+    got++;
+    cells++;
+  }
+  return PoolFreeCells(ListPoolState()) >= cells || AllocListPage();
+}
+
+// An element owned in v from the values g of build code (ApndlsCan said
+// yes): an apndl's cell made from its two operands, any other copied.
+// Past the values it used.
+inline const Val* OwnElement(const Val* g, bool apndl, Val& v) {
+  if (!apndl) {
+    CopyObject(v, *g);
+    return g + 1;
+  }
+  ListCell* cell = TakeCell();
+  CopyObject(cell->Val, g[0]);
+  cell->Next = CopyLPtr(g[1].List);
+  v.Tag = LIST;
+  v.List = cell;
+  return g + 2;
+}
+
 // c's code run on x (no bottom): the number of values, borrowed, put in
 // out[0..]; 0 where it has none. Build code yields a construction's values
-// and says in *built which construction they are.
+// and says in *built which construction they are. Loop code yields 1 where
+// the loop is done, x holding the last state, else 0, x holding the state
+// it reached.
 int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built = nullptr);

@@ -221,37 +221,6 @@ void ConstructInPlace(CNode* c, Val& x) {
   PutInPlace(x, vals, same, n, refs);
 }
 
-// Whether every apndl among the n elements that build code yielded (the
-// bits of apndls) makes its cell: its second operand a sequence, and a
-// cell to be had for each without a report.
-bool ApndlsCan(const Val* got, int64_t n, uint32_t apndls) {
-  if (!apndls) return true;
-  int cells = 0;
-  for (int64_t i = 0; i < n; i++, got++) {
-    if (!(apndls >> i & 1)) continue;
-    if (got[1].Tag != LIST) return false;
-    got++;
-    cells++;
-  }
-  return PoolFreeCells(ListPoolState()) >= cells || AllocListPage();
-}
-
-// An element owned in v from the values g of build code (ApndlsCan said
-// yes): an apndl's cell made from its two operands, any other copied.
-// Past the values it used.
-KEL_INLINE const Val* OwnElement(const Val* g, bool apndl, Val& v) {
-  if (!apndl) {
-    CopyObject(v, *g);
-    return g + 1;
-  }
-  ListCell* cell = TakeCell();
-  CopyObject(cell->Val, g[0]);
-  cell->Next = CopyLPtr(g[1].List);
-  v.Tag = LIST;
-  v.List = cell;
-  return g + 2;
-}
-
 // The construction build code chose, from its values on x (borrowed): in
 // x's own cells where it is a list of as many cells held once (a value
 // that is its slot's own stays), else in new ones. False, with nothing
@@ -499,6 +468,8 @@ void RunInsert(CNode* c, Val& x) {
 
 void RunWhile(CNode* c, Val& x) {
   CNode* body = &c->Kids[1];
+  ValRoom none;
+  if (c->Code && x.Tag == LIST && !ErrorFlag && RunCode(c->Code, x, &none.V) == 1) return;
   while (x.Tag != BOTTOM) {
     if (InterruptCount != 0) return RepTag(x, BOTTOM);
     int test = Test(c, x, WhileNode);

@@ -317,3 +317,53 @@ TEST_F(CompiledDefs, RecursionIsReadOnlyWhereItsBodyIs) {
     SetDef(n, Val());
   }
 }
+
+// A WHILE over a state held once runs as loop code: the state's elements in
+// registers, an apndl one new cell, a tl a move. Where the code stops (a
+// test that gives no boolean, an apndl onto no sequence, a state shared or
+// of another length) the state reached goes on the general way, with the
+// walker's reports. Each against the walker, applied several times.
+TEST_F(CompiledDefs, LoopCodeMatchesTheWalker) {
+  const char* insert =
+      "[1, #<>, 2] | WHILE IF 3 | /math/logic/null THEN #f ELSE [3 | 1, 1] | /math/logic/< END"
+      " DO [1, [3 | 1, 2] | /sys/apndl, 3 | /sys/tl] END";
+  struct Case {
+    const char *Def, *Object;
+  } cases[] = {
+      {insert, "<5,<1,2,7,9>>"},
+      // The state holds one list twice, and its tail is shared with it.
+      {"[1, 1, 2] | WHILE 2 | /math/logic/null | /math/logic/~"
+       " DO [[2 | 1, 1] | /sys/apndl, 2 | /sys/tl, [3, #1] | /math/arith/+] END",
+       "<<1,2,3>,0>"},
+      // The test stops giving booleans part way: the report is the walker's.
+      {"[id, #0] | WHILE IF [2, #3] | /math/logic/< THEN #t ELSE #x END DO [1, [2, #1] | /math/arith/+] END",
+       "7"},
+      // apndl meets a number part way.
+      {"WHILE [2, #0] | /math/logic/> DO [[2, 1] | /sys/apndl, [2, #1] | /math/arith/-] END", "<<>,3>"},
+      // A state shared with the rest of the value, and one of another length.
+      {"[id, [1, #<>, 2] | WHILE 3 | /math/logic/null | /math/logic/~"
+       " DO [1, [3 | 1, 2] | /sys/apndl, 3 | /sys/tl] END]", "<5,<1,2>>"},
+      {"WHILE 1 | /math/logic/null | /math/logic/~ DO [1 | /sys/tl, [1 | 1, 2] | /math/arith/+] END", "<<1,2,3>,0,9>"},
+      // Collatz steps: numbers only, an IF choosing the construction.
+      {"[id, #0] | WHILE [1, #1] | /math/logic/> DO IF 1 | /math/logic/odd THEN [1 | [[id, #3] | /math/arith/*,"
+       " #1] | /math/arith/+, [2, #1] | /math/arith/+] ELSE [1 | [id, #2] | /math/arith/div, [2, #1] | /math/arith/+]"
+       " END END | 2", "27"},
+  };
+  Node* n = FunctionAt("/ctest/loop");
+  ASSERT_NE(n, nullptr);
+  for (const Case& k : cases) {
+    Val def = Read(k.Def, true);
+    SetDef(n, def);
+    RepTag(def, BOTTOM);
+    WalkerOnly = true;
+    std::string walkedOut;
+    std::string walked = ApplyNode(n, k.Object, &walkedOut);
+    WalkerOnly = false;
+    for (int i = 0; i < 3; i++) {
+      std::string out;
+      EXPECT_EQ(ApplyNode(n, k.Object, &out), walked) << k.Def;
+      EXPECT_EQ(out, walkedOut) << k.Def;
+    }
+  }
+  SetDef(n, Val());
+}

@@ -62,7 +62,7 @@ const Case Cases[] = {
     {"FILTER [/sys/id,#3] | /math/logic/< END",
      "Filter\n  Compose ro via\n    Binary < ro binary\n      Prim id ro arg\n      Const ro const\n"},
     {"WHILE 1 | /math/logic/null | /math/logic/~ DO [1 | /sys/tl, 2] END",
-     "While\n  Compose ro peek code\n    Select 1 ro select\n    Prim null ro prim\n    Prim ~ ro prim\n"
+     "While code\n  Compose ro peek code\n    Select 1 ro select\n    Prim null ro prim\n    Prim ~ ro prim\n"
      "  Construct code\n    Compose ro peek code\n      Select 1 ro select\n      Prim tl ro prim\n    Select 2 ro select\n"},
     {"INSERT /math/arith/+ END", "Insert\n  Prim + ro peek code\n"},
     // A path of selectors is a direct operand; apndl builds its one cell.
@@ -88,6 +88,13 @@ const Case Cases[] = {
      "  Construct code\n    Prim tl ro prim\n    Select 1 ro select\n"},
     {"IF /math/logic/null THEN [#1, /sys/id] ELSE /sys/tl END",
      "If\n  Prim null ro prim\n  Construct code\n    Const ro const\n    Prim id ro arg\n  Prim tl ro prim\n"},
+    // Loop code only where every construction of the body has as many
+    // elements.
+    {"WHILE 1 | /math/logic/null | /math/logic/~ DO IF 2 | /math/logic/null THEN [1, 1] ELSE [2] END END",
+     "While\n  Compose ro peek code\n    Select 1 ro select\n    Prim null ro prim\n    Prim ~ ro prim\n"
+     "  If code\n    Compose ro peek code\n      Select 2 ro select\n      Prim null ro prim\n"
+     "    Construct code\n      Select 1 ro select\n      Select 1 ro select\n    Construct code\n"
+     "      Select 2 ro select\n"},
     // Without a source or an end, EACH and FILTER stay as they are.
     {"EACH /sys/length END | FILTER /math/logic/odd END",
      "Compose\n  Each\n    Prim length ro prim\n  Filter\n    Prim odd ro prim\n"},

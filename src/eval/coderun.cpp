@@ -1,0 +1,258 @@
+// Running borrowed code, build code and loop code (eval/code.h): one loop
+// over the instructions, each going on to the next by a jump of its own.
+#include <cassert>
+
+#include "eval/borrow.h"
+#include "eval/code.h"
+#include "interp/errors.h"
+#include "interp/stack.h"
+
+namespace {
+// Room in registers and in cells on the stack, as the maker counts it.
+constexpr int MaxRegs = CodeRegs;
+constexpr int MaxCells = CodeCells;
+
+inline void Unbind(const CodeInstr* code, const CodeInstr* pc) {
+  CodeInstr* in = const_cast<CodeInstr*>(pc);  // code lives in chunks of its own, written once made
+  in->Op = OJump;
+  in->Index = pc - code + 1;
+}
+}  // namespace
+
+// Each instruction goes on to the next by a jump of its own (the labels
+// in order of CodeOp), which the processor predicts far better than one
+// shared dispatch.
+int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built) {
+  static const void* const Labels[] = {
+      &&LSelect, &&LSelect2,  &&LConst,  &&LBind,     &&LBindOp,    &&LPrim,
+      &&LNull, &&LNot, &&LTl, &&LLength,
+      &&LPair,   &&LPairConst, &&LConstPair,
+      &&LCompare, &&LCompareConst, &&LConstCompare,
+      &&LAdd, &&LAddConst, &&LConstAdd,
+      &&LSub, &&LSubConst, &&LConstSub,
+      &&LMul, &&LMulConst, &&LConstMul,
+      &&LMod, &&LModConst, &&LConstMod,
+      &&LDiv, &&LDivConst, &&LConstDiv, &&LModBy, &&LDivBy,
+      &&LPairOf, &&LCall, &&LInline, &&LPeek,
+      &&LStack,  &&LNotStack, &&LJumpFalse, &&LJump,  &&LMove,      &&LReturn, &&LReturnAll,
+      &&LUnpack, &&LPoll, &&LCommit, &&LPack,
+  };
+  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OPack + 1, "a label for every instruction");
+  bool unpacked = false;  // loop code: R[1..] own the state's elements
+  ValRoom regs[MaxRegs];
+  alignas(ListCell) unsigned char room[MaxCells * sizeof(ListCell)];  // each cell set before it is read
+  ListCell* cells = reinterpret_cast<ListCell*>(room);
+  Val* R = &regs[0].V;
+  R[0] = x;
+  const CodeInstr* pc = code;
+#define KEL_NEXT goto* Labels[(++pc)->Op]
+  goto* Labels[pc->Op];
+LSelect : {
+  const Val* e = PickLeft(pc->Index, R[pc->A]);
+  if (!e || e->Tag == BOTTOM) goto Fail;
+  R[pc->D] = *e;
+  KEL_NEXT;
+}
+LSelect2 : {
+  const Val* e = PickLeft(pc->Index, R[pc->A]);
+  e = e ? PickLeft(pc->B, *e) : nullptr;
+  if (!e || e->Tag == BOTTOM) goto Fail;
+  R[pc->D] = *e;
+  KEL_NEXT;
+}
+LConst:
+  if (pc->Const->Tag == BOTTOM) goto Fail;
+  R[pc->D] = *pc->Const;
+  KEL_NEXT;
+// A name once bound stays bound: its instruction becomes a jump to the
+// next, until the code is made again.
+LBind:
+  if (pc->Node->Bits & UnboundBit) BindCall(pc->Node);
+  Unbind(code, pc);
+  KEL_NEXT;
+LBindOp:
+  if (pc->Node->Bits & UnboundBit) BindOp(pc->Node);
+  Unbind(code, pc);
+  KEL_NEXT;
+LPrim:
+  if (!PeekOne(pc->P.Peek, pc->P.Param, R[pc->A], R[pc->D]) || R[pc->D].Tag == BOTTOM) goto Fail;
+  KEL_NEXT;
+// The one-value primitives met most, each with a jump of its own.
+#define KEL_PRIM(Name, op)                                            \
+  L##Name:                                                            \
+  if (!PeekOne(op, 0, R[pc->A], R[pc->D])) goto Fail;              \
+  KEL_NEXT;
+  KEL_PRIM(Null, PNull)
+  KEL_PRIM(Not, PNot)
+  KEL_PRIM(Tl, PTl)
+  KEL_PRIM(Length, PLength)
+#undef KEL_PRIM
+// The pair primitives met most, each family with jumps of its own: its op
+// and row are known here, so that its integer case is all that is left of
+// the primitive.
+#define KEL_PAIR_FAMILY(Name, op, param)                                     \
+  L##Name:                                                                   \
+  if (!PeekPair(op, param, R[pc->A], R[pc->B], R[pc->D])) goto Fail;     \
+  KEL_NEXT;                                                                  \
+  L##Name##Const:                                                            \
+  if (!PeekPair(op, param, R[pc->A], *pc->Const, R[pc->D])) goto Fail;   \
+  KEL_NEXT;                                                                  \
+  LConst##Name:                                                              \
+  if (!PeekPair(op, param, *pc->Const, R[pc->B], R[pc->D])) goto Fail;   \
+  KEL_NEXT;
+  KEL_PAIR_FAMILY(Compare, PCompare, pc->P.Param)
+  KEL_PAIR_FAMILY(Add, PArith, 0)
+  KEL_PAIR_FAMILY(Sub, PArith, 1)
+  KEL_PAIR_FAMILY(Mul, PArith, 2)
+  KEL_PAIR_FAMILY(Mod, PArith, 4)
+  KEL_PAIR_FAMILY(Div, PArith, 5)
+#undef KEL_PAIR_FAMILY
+LModBy:
+LDivBy : {
+  const Val& a = R[pc->A];
+  if (a.Tag == INT && a.Int >= 0) {
+    int32_t q = int32_t((uint64_t(a.Int) * uint64_t(pc->Index)) >> pc->B);
+    R[pc->D].Tag = INT;
+    R[pc->D].Int = pc->Op == ODivBy ? q : a.Int - q * pc->Divisor;
+    KEL_NEXT;
+  }
+  Val k;
+  k.Tag = INT;
+  k.Int = pc->Divisor;
+  if (!PeekPairSlow(PArith, pc->Op == ODivBy ? 5 : 4, a, k, R[pc->D])) goto Fail;
+  KEL_NEXT;
+}
+LPair:
+  if (!PeekPair(pc->P.Peek, pc->P.Param, R[pc->A], R[pc->B], R[pc->D])) goto Fail;
+  KEL_NEXT;
+LPairConst:
+  if (!PeekPair(pc->P.Peek, pc->P.Param, R[pc->A], *pc->Const, R[pc->D])) goto Fail;
+  KEL_NEXT;
+LConstPair:
+  if (!PeekPair(pc->P.Peek, pc->P.Param, *pc->Const, R[pc->B], R[pc->D])) goto Fail;
+  KEL_NEXT;
+LPairOf : {
+  const Val& p = R[pc->A];
+  if (p.Tag != LIST || !p.List || !p.List->Next || p.List->Next->Next) goto Fail;
+  if (!PeekPair(pc->P.Peek, pc->P.Param, p.List->Val, p.List->Next->Val, R[pc->D])) goto Fail;
+  KEL_NEXT;
+}
+LCall:
+  StackProbe();
+  if (const CodeInstr* callee = CalleeCode(pc->Node)) {
+    assert(R[pc->A].Tag != BOTTOM && "registers hold no bottom");
+    PeekDepth++;
+    int done = RunCode(callee, R[pc->A], &R[pc->D]);
+    PeekDepth--;
+    if (!done) goto Fail;
+    KEL_NEXT;
+  }
+  if (!PeekCall(pc->Node, R[pc->A], R[pc->D])) goto Fail;
+  KEL_NEXT;
+LInline : {
+  CNode* c = pc->Node;
+  if (c->Bits & UnboundBit) BindCall(c);
+  const CompiledDef* def = c->Fn->Compiled;
+  if (def && def->Id == uint32_t(pc->Divisor) && def->Epoch == LoweringEpoch) KEL_NEXT;
+  StackProbe();
+  if (!PeekCall(c, R[pc->A], R[pc->D])) goto Fail;
+  pc = code + pc->B - 1;
+  KEL_NEXT;
+}
+LPeek:
+  if (!PeekTree(pc->Node, R[pc->A], R[pc->D])) goto Fail;
+  KEL_NEXT;
+LStack : {
+  ListCell* cs = cells + pc->Index;
+  int n = pc->B;
+  for (int j = 0; j < n; j++) {
+    cs[j].Val = R[pc->A + j];
+    cs[j].Next = j + 1 < n ? &cs[j + 1] : nullptr;
+    cs[j].Refs = 1;
+  }
+  R[pc->D].Tag = LIST;
+  R[pc->D].List = n ? cs : nullptr;
+  KEL_NEXT;
+}
+LNotStack : {
+  const Val& v = R[pc->A];
+  if (v.Tag == LIST && v.List >= cells + pc->Index && v.List < cells + pc->Index + pc->B) goto Fail;
+  KEL_NEXT;
+}
+LJumpFalse : {
+  const Val& t = R[pc->A];
+  if (t.Tag != BOOLEAN) goto Fail;
+  if (!IsTrue(t)) pc = code + pc->Index - 1;
+  KEL_NEXT;
+}
+LJump:
+  pc = code + pc->Index - 1;
+  KEL_NEXT;
+LMove:
+  R[pc->D] = R[pc->A];
+  KEL_NEXT;
+LReturn:
+  *out = R[pc->A];
+  return 1;
+LReturnAll:
+  assert(built && "build code is run for its construction");
+  for (int j = 0; j < pc->B; j++) out[j] = R[pc->A + j];
+  built->Node = pc->Node;
+  built->Apndls = uint32_t(pc->Divisor);
+  return pc->B;
+// Loop code (see code.h).
+LUnpack : {
+  const ListCell* p = x.List;
+  for (int j = 1; j <= pc->B; j++, p = p->Next) {
+    if (!p || p->Refs != 1 || p->Val.Tag == BOTTOM) goto Fail;
+    R[j] = p->Val;
+  }
+  if (p) goto Fail;
+  unpacked = true;
+  KEL_NEXT;
+}
+LPoll:
+  StackProbe();
+  if (InterruptCount != 0) goto Fail;
+  KEL_NEXT;
+LCommit : {
+  // Every new value owned before an old one goes, since it may be a part
+  // of one; an element that is its old value as it stands stays.
+  const Val* g = &R[pc->A];
+  int n = pc->D;
+  uint32_t apndls = uint32_t(pc->Divisor);
+  if (!ApndlsCan(g, n, apndls)) goto Fail;
+  ValRoom room[MaxBuiltElements];
+  Val* fresh = &room[0].V;
+  bool same[MaxBuiltElements];
+  for (int j = 0; j < n; j++) {
+    bool apndl = apndls >> j & 1;
+    const Val& old = R[1 + j];
+    same[j] = !apndl && !IsImmediate(*g) && g->Tag == old.Tag && g->List == old.List;
+    if (same[j]) {
+      g++;
+      continue;
+    }
+    g = OwnElement(g, apndl, fresh[j]);
+  }
+  for (int j = 0; j < n; j++) {
+    if (same[j]) continue;
+    if (!IsImmediate(R[1 + j])) RepTag(R[1 + j], BOTTOM);
+    R[1 + j] = fresh[j];
+  }
+  pc = code + pc->Index - 1;
+  KEL_NEXT;
+}
+LPack : {
+  ListCell* p = x.List;
+  for (int j = 1; j <= pc->B; j++, p = p->Next) p->Val = R[j];
+  return 1;
+}
+Fail:
+  if (unpacked) {
+    ListCell* p = x.List;
+    for (int j = 1; j <= code->B; j++, p = p->Next) p->Val = R[j];
+  }
+  return 0;
+#undef KEL_NEXT
+}
