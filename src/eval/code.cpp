@@ -58,6 +58,7 @@ struct Maker {
 };
 
 int Gen(Maker& m, CNode* c, int a);
+void GenInto(Maker& m, CNode* kid, int a, int d);
 bool GenInline(Maker& m, CNode* c, int a, int d);
 
 // Whether R[a] is loop code's state, which is not in R[0] as a whole: only
@@ -153,10 +154,7 @@ int GenStacked(Maker& m, CNode* c, int a) {
     if (m.Cells > MaxCells) m.Failed = true;
     int base = m.Regs;
     for (int j = 0; j < n; j++) m.Reg();
-    for (int j = 0; j < n && !m.Failed; j++) {
-      int e = Gen(m, &k->Kids[j], r);
-      m.Emit(OMove, base + j, e);
-    }
+    for (int j = 0; j < n && !m.Failed; j++) GenInto(m, &k->Kids[j], r, base + j);
     int d = m.Reg();
     m.Instrs[m.Emit(OStack, d, base, n)].Index = first;
     r = d;
@@ -331,13 +329,21 @@ void GenBuild(Maker& m, CNode* c) {
     return GenBuild(m, &c->Kids[2]);
   }
   int n = int(Count(c));
+  // Loop code: an element that is the state's own element in its place
+  // is kept, with no value (the bits of Divisor from KeptShift on).
+  uint32_t kept = 0;
+  for (int j = 0; m.LoopTop >= 0 && j < n; j++) {
+    const CNode* k = &c->Kids[j];
+    if (k->Shape == SSelect && k->Index == j + 1 && !(k->Bits & UnboundBit)) kept |= uint32_t(1) << j;
+  }
   int vals = 0;
-  for (int j = 0; j < n; j++) vals += ApndlOf(&c->Kids[j]) ? 2 : 1;
+  for (int j = 0; j < n; j++) vals += kept >> j & 1 ? 0 : ApndlOf(&c->Kids[j]) ? 2 : 1;
   int base = m.Regs;
   for (int j = 0; j < vals; j++) m.Reg();
   int v = base;
   uint32_t apndls = 0;
   for (int j = 0; j < n && !m.Failed; j++) {
+    if (kept >> j & 1) continue;
     CNode* a = ApndlOf(&c->Kids[j]);
     if (!a) {
       GenInto(m, &c->Kids[j], 0, v++);
@@ -352,7 +358,7 @@ void GenBuild(Maker& m, CNode* c) {
     // Loop code: the values become the state, and the loop goes on.
     if (n != m.Unpacked) m.Failed = true;
     CodeInstr& in = m.Instrs[m.Emit(OCommit, n, base, vals)];
-    in.Divisor = int32_t(apndls);
+    in.Divisor = int32_t(apndls | kept << KeptShift);
     in.Index = m.LoopTop;
     return;
   }

@@ -66,8 +66,9 @@ enum CodeOp : uint8_t {
               // apndl elements are the bits of Divisor (build code)
   OUnpack,    // the state x, a list of B cells held once, into R[1..B] (loop code)
   OPoll,      // an interrupt stops the code
-  OCommit,    // R[1..D] = the D elements R[A..A+B-1] (apndl ones the bits of
-              // Divisor), owned; on at Index
+  OCommit,    // R[1..D] = the D elements R[A..A+B-1], owned (apndl ones the
+              // bits of Divisor, those kept as they are, with no value, the
+              // bits from KeptShift on); on at Index
   OPack,      // R[1..B] back into the state's cells: the loop is done
 };
 
@@ -106,6 +107,7 @@ constexpr int CodeCells = 16;
 // values its code yields.
 constexpr int MaxBuiltElements = 8;
 constexpr int MaxBuilt = 2 * MaxBuiltElements;
+constexpr int KeptShift = 16;
 
 // The construction build code chose, and which of its elements (bit i for
 // element i) are apndl, given as their two operands.
@@ -115,15 +117,19 @@ struct Built {
 };
 
 // Whether every apndl among the n elements that build code yielded (the
-// bits of apndls) makes its cell: its second operand a sequence, and a
-// cell to be had for each without a report.
-inline bool ApndlsCan(const Val* got, int64_t n, uint32_t apndls) {
+// bits of apndls; those of kept have no value) makes its cell: its second
+// operand a sequence, and a cell to be had for each without a report.
+inline bool ApndlsCan(const Val* got, int64_t n, uint32_t apndls, uint32_t kept = 0) {
   if (!apndls) return true;
   int cells = 0;
-  for (int64_t i = 0; i < n; i++, got++) {
-    if (!(apndls >> i & 1)) continue;
+  for (int64_t i = 0; i < n; i++) {
+    if (kept >> i & 1) continue;
+    if (!(apndls >> i & 1)) {
+      got++;
+      continue;
+    }
     if (got[1].Tag != LIST) return false;
-    got++;
+    got += 2;
     cells++;
   }
   return PoolFreeCells(ListPoolState()) >= cells || AllocListPage();

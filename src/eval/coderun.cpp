@@ -217,17 +217,29 @@ LPoll:
   KEL_NEXT;
 LCommit : {
   // Every new value owned before an old one goes, since it may be a part
-  // of one; an element that is its old value as it stands stays.
+  // of one; an element that is its old value as it stands stays. (The
+  // values are in registers of their own, never the state's.)
   const Val* g = &R[pc->A];
   int n = pc->D;
-  uint32_t apndls = uint32_t(pc->Divisor);
-  if (!ApndlsCan(g, n, apndls)) goto Fail;
+  uint32_t apndls = uint32_t(pc->Divisor) & ((1u << KeptShift) - 1);
+  uint32_t kept = uint32_t(pc->Divisor) >> KeptShift;
+  if (!ApndlsCan(g, n, apndls, kept)) goto Fail;
   ValRoom room[MaxBuiltElements];
   Val* fresh = &room[0].V;
   bool same[MaxBuiltElements];
   for (int j = 0; j < n; j++) {
+    if (kept >> j & 1) {
+      same[j] = true;
+      continue;
+    }
     bool apndl = apndls >> j & 1;
-    const Val& old = R[1 + j];
+    Val& old = R[1 + j];
+    if (!apndl && IsImmediate(*g) && IsImmediate(old)) {
+      // A number over a number: nothing to own or release.
+      old = *g++;
+      same[j] = true;
+      continue;
+    }
     same[j] = !apndl && !IsImmediate(*g) && g->Tag == old.Tag && g->List == old.List;
     if (same[j]) {
       g++;
