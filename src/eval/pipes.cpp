@@ -468,9 +468,17 @@ void RunInsert(CNode* c, Val& x) {
 
 void RunWhile(CNode* c, Val& x) {
   CNode* body = &c->Kids[1];
-  ValRoom none;
-  if (c->Code && x.Tag == LIST && !ErrorFlag && RunCode(c->Code, x, &none.V) == 1) return;
+  // Loop code runs where the WHILE has it, made with its block or when a
+  // function it calls was loaded during a step; where it stops, the state
+  // reached takes a step the general way, and it is tried again a few
+  // times (a state no longer shared, say).
+  int tries = 4;
   while (x.Tag != BOTTOM) {
+    if (c->Code && tries > 0 && x.Tag == LIST && !ErrorFlag) {
+      ValRoom none;
+      if (RunCode(c->Code, x, &none.V) == 1) return;
+      tries--;
+    }
     if (InterruptCount != 0) return RepTag(x, BOTTOM);
     int test = Test(c, x, WhileNode);
     if (test < 0) return RepTag(x, BOTTOM);

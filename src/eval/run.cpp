@@ -127,10 +127,14 @@ bool ExitTail(const CNode* n, const CNode* c, bool written, const Val& x) {
 // A path the walker has bound by now becomes the call of its node, and the
 // definition holding it is compiled again at its next application. (A
 // recursive application inside the walker's may have done so already.)
+// The block is marked again at once, so that the rest of this application
+// (a loop in it, say) runs as the call allows.
 __attribute__((noinline)) bool Rebind(CNode* c) {
   if (c->K != KPath || c->Src->Tag != NODE) return false;
-  if (c->Owner) c->Owner->Epoch = 0;
+  CompiledDef* block = c->Owner;
+  if (block) block->Epoch = 0;
   SetNamed(c, c->Src->NodePtr);
+  if (block && IsReadOnly(c)) Remark(block);
   return true;
 }
 

@@ -7,14 +7,18 @@
 
 #include "defs/files.h"
 #include "interp/commands.h"
+#include "interp/stack.h"
 #include "storage/strings.h"
 #include "syntax/stream.h"
 #include "tree/node.h"
 
 // The interpreter's start-up, once per test process, without reading any
-// import file from disk and with the root as the current directory.
+// import file from disk and with the root as the current directory. The
+// stack's bounds are known, as in the interpreter, so that deep borrowed
+// evaluation leaves room (it then runs in full).
 inline void InitTestWorld() {
   if (RootNode) return;
+  InitStackLimit();
   InitStrings();
   ReadImportsHook = nullptr;
   InitNode();
