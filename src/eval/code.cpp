@@ -432,9 +432,10 @@ __attribute__((noinline)) bool MakeOne(CNode* c, CodeOut& out) {
     m.CopyCalls = false;
     GenCode(m, c);
   }
-  // Code that would only hand the node to the recursive evaluation is not
-  // made.
-  bool worth = !(m.N == 2 && m.Instrs[0].Op == OPeek);
+  // Code that would only hand the node to the recursive evaluation, or
+  // apply a pair primitive to the argument, is not made: the recursive
+  // evaluation does that at once.
+  bool worth = !(m.N == 2 && (m.Instrs[0].Op == OPeek || m.Instrs[0].Op == OPairOf));
   if (m.Failed || !worth) return false;
   if (out.Write && out.Base) {
     std::memcpy(out.Base + out.Used, m.Instrs, size_t(m.N) * sizeof(CodeInstr));

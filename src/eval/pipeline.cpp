@@ -119,9 +119,11 @@ struct PipeSink {
 // The elements through the steps [first, end) into the sink. False where
 // borrowed evaluation cannot go on.
 bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, PipeSink& sink) {
-  // A pair primitive as the first step after a source of pairs takes each
-  // pair's two halves as they stand.
-  bool halves = src.Kind != FromList && first != end && first->K == KEach && IsPairPrim(first->Kids);
+  // A pair primitive as the first step after a source of pairs (an EACH's,
+  // or a FILTER's test) takes each pair's two halves as they stand.
+  bool pairFirst = src.Kind != FromList && first != end && IsPairPrim(first->Kids);
+  bool halves = pairFirst && first->K == KEach;
+  bool tested = pairFirst && first->K == KFilter;
   for (int32_t i = 0; i < n; i++) {
     ValRoom room;
     Val& v = room.V;
@@ -138,6 +140,15 @@ bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, PipeSink& sin
           return false;
         k++;
       } else {
+        if (tested) {
+          ValRoom tr;
+          Val& t = tr.V;
+          if (a->Tag == BOTTOM || b->Tag == BOTTOM || !PeekPair(first->Kids->Peek, first->Kids->Param, *a, *b, t) ||
+              t.Tag != BOOLEAN)
+            return false;
+          if (!IsTrue(t)) continue;
+          k++;
+        }
         src.First.Val = *a;
         src.Second.Val = *b;
         v.Tag = LIST;
