@@ -12,7 +12,7 @@
 #include "storage/ceiling.h"
 
 namespace {
-constexpr int MaxInstrs = 64;  // longer code: the node's kids get code of their own
+constexpr int MaxInstrs = 128;  // longer code: the node's kids get code of their own
 constexpr int MaxRegs = CodeRegs;
 constexpr int MaxCells = CodeCells;
 constexpr int MaxInline = 4;   // read-only calls within calls whose code is copied in

@@ -100,7 +100,7 @@ void FreeCode(CompiledDef* d);
 
 // The registers code may use, and the cells of constructions made up on
 // the stack.
-constexpr int CodeRegs = 48;
+constexpr int CodeRegs = 64;
 constexpr int CodeCells = 16;
 
 // The most elements of a construction with build code, and the most
