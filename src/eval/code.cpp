@@ -330,7 +330,7 @@ void GenBuild(Maker& m, CNode* c) {
   }
   int n = int(Count(c));
   // Loop code: an element that is the state's own element in its place
-  // is kept, with no value (the bits of Divisor from KeptShift on).
+  // is kept, with no value.
   uint32_t kept = 0;
   for (int j = 0; m.LoopTop >= 0 && j < n; j++) {
     const CNode* k = &c->Kids[j];
@@ -342,6 +342,7 @@ void GenBuild(Maker& m, CNode* c) {
   for (int j = 0; j < vals; j++) m.Reg();
   int v = base;
   uint32_t apndls = 0;
+  uint32_t tails = 0;
   for (int j = 0; j < n && !m.Failed; j++) {
     if (kept >> j & 1) continue;
     CNode* a = ApndlOf(&c->Kids[j]);
@@ -350,6 +351,7 @@ void GenBuild(Maker& m, CNode* c) {
       continue;
     }
     apndls |= uint32_t(1) << j;
+    tails |= uint32_t(1) << (v + 1 - base);
     GenInto(m, &a->Kids[0], 0, v++);
     GenInto(m, &a->Kids[1], 0, v++);
     if (a->Bits & UnboundBit) m.Instrs[m.Emit(OBindOp)].Node = a;
@@ -358,13 +360,13 @@ void GenBuild(Maker& m, CNode* c) {
     // Loop code: the values become the state, and the loop goes on.
     if (n != m.Unpacked) m.Failed = true;
     CodeInstr& in = m.Instrs[m.Emit(OCommit, n, base, vals)];
-    in.Divisor = int32_t(apndls | kept << KeptShift);
+    in.Divisor = int32_t(apndls | kept << KeptShift | tails << TailShift);
     in.Index = m.LoopTop;
     return;
   }
   CodeInstr& ret = m.Instrs[m.Emit(OReturnAll, 0, base, vals)];
   ret.Node = c;
-  ret.Divisor = int32_t(apndls);
+  ret.Divisor = int32_t(apndls | tails << TailShift);
 }
 
 // The number of elements of every construction of build code c, or 0

@@ -63,12 +63,13 @@ enum CodeOp : uint8_t {
   OMove,      // R[D] = R[A]
   OReturn,    // the value is R[A]
   OReturnAll, // the values are R[A..A+B-1], of the construction Node, whose
-              // apndl elements are the bits of Divisor (build code)
+              // apndl elements are the bits of Divisor (build code; see
+              // KeptShift)
   OUnpack,    // the state x, a list of B cells held once, into R[1..B] (loop code)
   OPoll,      // an interrupt stops the code
   OCommit,    // R[1..D] = the D elements R[A..A+B-1], owned (apndl ones the
               // bits of Divisor, those kept as they are, with no value, the
-              // bits from KeptShift on); on at Index
+              // bits from KeptShift on: see there); on at Index
   OPack,      // R[1..B] back into the state's cells: the loop is done
 };
 
@@ -107,31 +108,29 @@ constexpr int CodeCells = 16;
 // values its code yields.
 constexpr int MaxBuiltElements = 8;
 constexpr int MaxBuilt = 2 * MaxBuiltElements;
-constexpr int KeptShift = 16;
+// The bits of build code's Divisor: its apndl elements, from KeptShift on
+// the elements kept (loop code), from TailShift on the values that are an
+// apndl's second operand.
+constexpr int KeptShift = 8;
+constexpr int TailShift = 16;
+constexpr uint32_t ElementBits = (1u << MaxBuiltElements) - 1;
 
 // The construction build code chose, and which of its elements (bit i for
 // element i) are apndl, given as their two operands.
 struct Built {
   CNode* Node;
   uint32_t Apndls;
+  uint32_t Tails;  // the values that are an apndl's second operand
 };
 
-// Whether every apndl among the n elements that build code yielded (the
-// bits of apndls; those of kept have no value) makes its cell: its second
-// operand a sequence, and a cell to be had for each without a report.
-inline bool ApndlsCan(const Val* got, int64_t n, uint32_t apndls, uint32_t kept = 0) {
+// Whether every apndl among the elements that build code yielded makes its
+// cell: its second operand (the bits of tails, over the values) a
+// sequence, and a cell to be had for each without a report.
+inline bool ApndlsCan(const Val* got, uint32_t apndls, uint32_t tails) {
   if (!apndls) return true;
   int cells = 0;
-  for (int64_t i = 0; i < n; i++) {
-    if (kept >> i & 1) continue;
-    if (!(apndls >> i & 1)) {
-      got++;
-      continue;
-    }
-    if (got[1].Tag != LIST) return false;
-    got += 2;
-    cells++;
-  }
+  for (uint32_t t = tails; t; t &= t - 1, cells++)
+    if (got[__builtin_ctz(t)].Tag != LIST) return false;
   return PoolFreeCells(ListPoolState()) >= cells || AllocListPage();
 }
 

@@ -198,7 +198,8 @@ LReturnAll:
   assert(built && "build code is run for its construction");
   for (int j = 0; j < pc->B; j++) out[j] = R[pc->A + j];
   built->Node = pc->Node;
-  built->Apndls = uint32_t(pc->Divisor);
+  built->Apndls = uint32_t(pc->Divisor) & ElementBits;
+  built->Tails = uint32_t(pc->Divisor) >> TailShift;
   return pc->B;
 // Loop code (see code.h).
 LUnpack : {
@@ -221,9 +222,9 @@ LCommit : {
   // values are in registers of their own, never the state's.)
   const Val* g = &R[pc->A];
   int n = pc->D;
-  uint32_t apndls = uint32_t(pc->Divisor) & ((1u << KeptShift) - 1);
-  uint32_t kept = uint32_t(pc->Divisor) >> KeptShift;
-  if (!ApndlsCan(g, n, apndls, kept)) goto Fail;
+  uint32_t apndls = uint32_t(pc->Divisor) & ElementBits;
+  uint32_t kept = uint32_t(pc->Divisor) >> KeptShift & ElementBits;
+  if (!ApndlsCan(g, apndls, uint32_t(pc->Divisor) >> TailShift)) goto Fail;
   ValRoom room[MaxBuiltElements];
   Val* fresh = &room[0].V;
   bool same[MaxBuiltElements];

@@ -230,7 +230,7 @@ bool PutBuilt(Val& x, const Built& b, const Val* got) {
   ValRoom room[MaxBuiltElements];
   Val* vals = &room[0].V;
   if (x.Tag == LIST && HeldOnce(x.List, n)) {
-    if (!ApndlsCan(got, n, b.Apndls)) return false;
+    if (!ApndlsCan(got, b.Apndls, b.Tails)) return false;
     bool same[MaxBuiltElements];
     bool refs = false;
     const ListCell* slot = x.List;
@@ -254,7 +254,7 @@ bool PutBuilt(Val& x, const Built& b, const Val* got) {
     DelLPtr(list);
     return true;
   }
-  if (!ApndlsCan(got, n, b.Apndls)) {
+  if (!ApndlsCan(got, b.Apndls, b.Tails)) {
     DelLPtr(list);
     return false;
   }
@@ -283,7 +283,7 @@ bool BuildFrom(CNode* c, const Val& x, Val& out) {
   int64_t n = Count(b.Node);
   ListCell* list = nullptr;
   if (PoolFreeCells(ListPoolState()) >= n || AllocListPage()) NewCells(&list, n);
-  if (!list || ErrorFlag || !ApndlsCan(got, n, b.Apndls)) {
+  if (!list || ErrorFlag || !ApndlsCan(got, b.Apndls, b.Tails)) {
     DelLPtr(list);
     return false;
   }
