@@ -166,7 +166,10 @@ bool PeekCall(CNode* c, const Val& x, Val& out) {
   if (!d || d->Epoch != LoweringEpoch || !IsReadOnly(d->Root) || InterruptCount != 0) return false;
   if (d->Deep && PeekDepth > 0) return false;
   if (PeekDepth >= PeekDeepest || !RoomToPeek(PeekStackRoom)) {
+    // Made again at its next application, its calls of itself run in full
+    // (see LoweringRow).
     d->Deep = true;
+    d->Epoch = 0;
     return false;
   }
   PeekDepth++;

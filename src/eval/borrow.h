@@ -25,8 +25,9 @@ bool PeekCall(CNode* c, const Val& x, Val& out);
 
 // How deep borrowed evaluation may go into read-only user functions, and
 // the stack it leaves to the full run: past either, the call is made in
-// full, and its definition is marked Deep, so that a deep recursion does
-// not try again at every level.
+// full, and its definition is marked Deep and made again at its next
+// application with its calls of itself run in full, so that a deep
+// recursion does not try again at every level.
 #ifdef __EMSCRIPTEN__
 constexpr int PeekDeepest = 32;
 #else

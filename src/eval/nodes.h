@@ -117,7 +117,8 @@ struct CompiledDef {
   uint32_t Epoch;      // LoweringEpoch when made; 0 once a path inside is bound
   uint8_t Remade;      // times its borrowed code was made again after binding
   bool Deep;           // a borrowed recursion into it ran out of room: only its
-                       // outermost call is evaluated so from now on
+                       // outermost call is evaluated so from now on, and the
+                       // blocks made after it run its calls of itself in full
   uint32_t Id;         // unique among the blocks made (BlocksMade when made)
   void* Code;          // the borrowed code of its nodes, newest first
 };

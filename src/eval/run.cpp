@@ -43,8 +43,10 @@ int LoweringCount = 0;
 __attribute__((noinline)) CompiledDef* CompileAgain(Node* n) {
   CompiledDef* old = n->Compiled;
   bool listed = LoweringCount < LoweringNest;
+  // A recursion found too deep for borrowed evaluation stays so.
+  bool deep = old && old->Deep;
   LoweringRow* row = listed ? &Lowering[LoweringCount++] : nullptr;
-  if (row) *row = LoweringRow{n, false, false};
+  if (row) *row = LoweringRow{n, false, deep};
   CompiledDef* d = Compile(&n->Def);
   if (row && row->Assumed && d && !IsReadOnly(d->Root)) {
     FreeChain(d);
@@ -52,6 +54,7 @@ __attribute__((noinline)) CompiledDef* CompileAgain(Node* n) {
     d = Compile(&n->Def);
   }
   if (listed) LoweringCount--;
+  if (d) d->Deep = deep;
   if (!d) {
     if (old) old->Epoch = LoweringEpoch;  // keep the old one rather than retry
     return old;

@@ -288,7 +288,8 @@ TEST_F(CompiledDefs, RecursionIsReadOnlyWhereItsBodyIs) {
       // Fails below: the borrowed recursion gives up, the full run reports.
       {"rbad", "IF /math/logic/null THEN #0 ELSE [/sys/tl | /ctest/rbad, 1] | /math/arith/+ END", "<1,2,a,4>",
        true},
-      {"rlen", "IF /math/logic/null THEN #0 ELSE [/sys/tl | /ctest/rlen, #1] | /math/arith/+ END", "", true},
+      // Too deep: made again with its calls of itself run in full.
+      {"rlen", "IF /math/logic/null THEN #0 ELSE [/sys/tl | /ctest/rlen, #1] | /math/arith/+ END", "", false},
       {"rcopy", "IF /math/logic/null THEN #<> ELSE [1, /sys/tl | /ctest/rcopy] | /sys/apndl END", "<1,<2>,3>",
        false},
   };
