@@ -8,13 +8,17 @@
 //
 // The rules every node follows: read-only nodes compute on a borrowed
 // argument and never copy it (eval/borrow.cpp), and so does a call of a
-// user function whose definition is read-only, and a composition reading a
+// user function whose definition is read-only (its calls of itself count
+// as read-only where its body is), and a composition reading a
 // construction of read-only elements, made up on the stack; a block is
-// marked again when a definition it calls is loaded while it runs; [a,b] | op with op a pair
+// marked again when a definition it calls is loaded, or a path in it
+// bound, while it runs; [a,b] | op with op a pair
 // primitive is one binary node whatever a and b are, building the pair only
 // when op must report; a construction on a list held once with as many
 // elements reuses its cells, and FILTER takes its cells through storage's
-// list source (eval/pipes.cpp); steps that pass a sequence along (a source,
+// list source (eval/pipes.cpp); a construction of read-only parts, and a
+// WHILE over a state held once whose body is such, run as code over
+// registers (eval/code.h); steps that pass a sequence along (a source,
 // EACH and FILTER steps, an INSERT end) run element by element with no
 // sequence between (eval/pipeline.cpp). Each fast path has one fallback:
 // the general path that reports exactly as the walker does.
