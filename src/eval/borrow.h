@@ -43,10 +43,13 @@ KEL_INLINE bool RoomToPeek(ptrdiff_t room) {
 // The borrowed code of c's read-only user function where the call may run
 // it at once (its names bound, its block current, room left); null where
 // PeekCall decides.
+// A callee whose names have been bound since its code was made (by an
+// application still running, a recursion say) has it made again first.
 KEL_INLINE const CodeInstr* CalleeCode(const CNode* c) {
-  const CompiledDef* d = c->Fn->Compiled;
+  CompiledDef* d = c->Fn->Compiled;
   if ((c->Bits & UnboundBit) || !d || d->Epoch != LoweringEpoch || d->Deep) return nullptr;
   if (PeekDepth >= PeekDeepest - 1 || InterruptCount != 0 || !RoomToPeek(2 * PeekStackRoom)) return nullptr;
+  if (d->CodeBound != NamesBound && d->Remade < MaxRemade) CodeRebound(d);
   return d->Root->Code;
 }
 bool PeekPairSlow(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out);

@@ -467,12 +467,19 @@ void MakeCode(CompiledDef* d) {
   MakeFor(d->Root, false, count);
   CodeChunk* chunk = nullptr;
   if (count.Used) chunk = static_cast<CodeChunk*>(AllocHostBlock(sizeof(CodeChunk) + count.Used * sizeof(CodeInstr)));
+  d->CodeBound = NamesBound;
   CodeOut out{true, chunk ? chunk->Instrs : nullptr, 0};
   MakeFor(d->Root, false, out);
   assert((!chunk || out.Used == count.Used) && "code is made as it was counted");
   if (!chunk) return;
   chunk->Next = static_cast<CodeChunk*>(d->Code);
   d->Code = chunk;
+}
+
+void CodeRebound(CompiledDef* d) {
+  if (d->Remade >= MaxRemade) return;
+  d->Remade++;
+  MakeCode(d);
 }
 
 void FreeCode(CompiledDef* d) {

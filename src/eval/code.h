@@ -99,6 +99,12 @@ static_assert(sizeof(CodeInstr) == 16, "an instruction is two words");
 void MakeCode(CompiledDef* d);
 void FreeCode(CompiledDef* d);
 
+// Names met since d's code was made are bound now: its code is made again
+// without the instructions that bind them. A few times at most, since the
+// code made before stays until the block goes.
+constexpr uint8_t MaxRemade = 4;
+__attribute__((noinline)) void CodeRebound(CompiledDef* d);
+
 // The registers code may use, and the cells of constructions made up on
 // the stack.
 constexpr int CodeRegs = 64;

@@ -365,7 +365,7 @@ CompiledDef* Compile(Val* f) {
   void* block = bytes <= CompiledBlockLimit ? AllocHostBlock(bytes) : nullptr;
   if (!block) return nullptr;
   Builder b{static_cast<CompiledDef*>(block), nullptr, nullptr};
-  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch, 0, false, ++BlocksMade, nullptr};
+  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch, 0, false, ++BlocksMade, 0, nullptr};
   b.Free = reinterpret_cast<CNode*>(b.Def + 1);
   b.End = b.Free + nodes;
   b.Def->Root = b.Take(1);

@@ -120,6 +120,7 @@ struct CompiledDef {
                        // outermost call is evaluated so from now on, and the
                        // blocks made after it run its calls of itself in full
   uint32_t Id;         // unique among the blocks made (BlocksMade when made)
+  uint32_t CodeBound;  // NamesBound when its code was made last
   void* Code;          // the borrowed code of its nodes, newest first
 };
 

@@ -64,15 +64,6 @@ __attribute__((noinline)) CompiledDef* CompileAgain(Node* n) {
   return d;
 }
 
-// Names the block's application met are bound now: its borrowed code is
-// made again without the instructions that bind them (a few times at most,
-// since the code made before stays until the block goes).
-constexpr uint8_t MaxRemade = 4;
-__attribute__((noinline)) void CodeRebound(CompiledDef* d) {
-  if (d->Remade >= MaxRemade) return;
-  d->Remade++;
-  MakeCode(d);
-}
 
 inline void RunDef(Node* n, Val& x) {
   CompiledDef* d = n->Compiled;
