@@ -42,9 +42,9 @@ KEL_INLINE bool RoomToPeek(ptrdiff_t room) {
 
 // The borrowed code of c's read-only user function where the call may run
 // it at once (its names bound, its block current, room left); null where
-// PeekCall decides.
-// A callee whose names have been bound since its code was made (by an
-// application still running, a recursion say) has it made again first.
+// PeekCall decides. A callee whose names have been bound since its code was
+// made (by an application still running, a recursion say) has it made
+// again first.
 KEL_INLINE const CodeInstr* CalleeCode(const CNode* c) {
   CompiledDef* d = c->Fn->Compiled;
   if ((c->Bits & UnboundBit) || !d || d->Epoch != LoweringEpoch || d->Deep) return nullptr;

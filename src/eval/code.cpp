@@ -31,6 +31,7 @@ struct Maker {
   int Cells = 0;
   bool Failed = false;
   bool CopyCalls = true;  // whether calls' code may be copied in
+  bool Copied = false;    // whether some was
   // Loop code: R[0] holds nothing, the state's Unpacked elements are in
   // R[1..]; each construction of the body goes on at LoopTop.
   int Unpacked = 0;
@@ -302,6 +303,7 @@ bool GenInline(Maker& m, CNode* c, int a, int d) {
     return false;
   }
   m.Instrs[guard].B = uint8_t(m.N);
+  m.Copied = true;
   return true;
 }
 
@@ -380,8 +382,7 @@ int64_t BuiltCount(const CNode* c) {
 // Whether WHILE c gets loop code: a read-only test, and a body with build
 // code whose constructions have as many elements each.
 bool Loops(CNode* c) {
-  CNode* body = &c->Kids[1];
-  return c->K == KWhile && IsReadOnly(&c->Kids[0]) && Builds(body) && BuiltCount(body) > 0;
+  return c->K == KWhile && IsReadOnly(&c->Kids[0]) && Builds(&c->Kids[1]) && BuiltCount(&c->Kids[1]) > 0;
 }
 
 // Loop code: the state taken in, then at the top of each step the test
@@ -427,7 +428,7 @@ struct CodeOut {
 __attribute__((noinline)) bool MakeOne(CNode* c, CodeOut& out) {
   Maker m;
   GenCode(m, c);
-  if (m.Failed) {
+  if (m.Failed && m.Copied) {
     // The calls' code copied in may have left too little room for the
     // rest: made again with every call a call.
     m = Maker{};
@@ -453,7 +454,7 @@ __attribute__((noinline)) bool MakeOne(CNode* c, CodeOut& out) {
 void MakeFor(CNode* c, bool within, CodeOut& out) {
   StackProbe();
   if (out.Write) c->Code = nullptr;
-  bool wanted = c->Shape == SPeek || (!IsReadOnly(c) && Builds(c)) || (c->K == KWhile && Loops(c));
+  bool wanted = c->Shape == SPeek || (!IsReadOnly(c) && Builds(c)) || Loops(c);
   bool coded = !within && wanted && MakeOne(c, out);
   if (!HasKids(c)) return;
   bool kidsWithin = IsReadOnly(c) && Inlines(c) && (coded || within);

@@ -148,11 +148,7 @@ inline const Val* OwnElement(const Val* g, bool apndl, Val& v) {
     CopyObject(v, *g);
     return g + 1;
   }
-  ListCell* cell = TakeCell();
-  CopyObject(cell->Val, g[0]);
-  cell->Next = CopyLPtr(g[1].List);
-  v.Tag = LIST;
-  v.List = cell;
+  MakeApndlCell(TakeCell(), g[0], g[1], v);
   return g + 2;
 }
 

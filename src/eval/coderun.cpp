@@ -12,6 +12,23 @@ namespace {
 constexpr int MaxRegs = CodeRegs;
 constexpr int MaxCells = CodeCells;
 
+// Loop code's state, R[1..n], back into the cells of x.
+inline void Pack(const Val& x, const Val* R, int n) {
+  ListCell* p = x.List;
+  for (int j = 1; j <= n; j++, p = p->Next) p->Val = R[j];
+}
+
+// A loop state's element: its new value g (loop code's) over the old one in
+// its register, which nothing else reads: a number over a number is
+// written at once and a value that is the old one as it stands left, both
+// marked same; else the new value is owned in fresh. Past the values used.
+inline const Val* OwnOver(const Val* g, bool apndl, Val& old, Val& fresh, bool& same) {
+  same = !apndl && (IsImmediate(*g) ? IsImmediate(old) : g->Tag == old.Tag && g->List == old.List);
+  if (!same) return OwnElement(g, apndl, fresh);
+  if (IsImmediate(*g)) old = *g;
+  return g + 1;
+}
+
 inline void Unbind(const CodeInstr* code, const CodeInstr* pc) {
   CodeInstr* in = const_cast<CodeInstr*>(pc);  // code lives in chunks of its own, written once made
   in->Op = OJump;
@@ -229,43 +246,22 @@ LCommit : {
   Val* fresh = &room[0].V;
   bool same[MaxBuiltElements];
   for (int j = 0; j < n; j++) {
-    if (kept >> j & 1) {
-      same[j] = true;
-      continue;
-    }
-    bool apndl = apndls >> j & 1;
-    Val& old = R[1 + j];
-    if (!apndl && IsImmediate(*g) && IsImmediate(old)) {
-      // A number over a number: nothing to own or release.
-      old = *g++;
-      same[j] = true;
-      continue;
-    }
-    same[j] = !apndl && !IsImmediate(*g) && g->Tag == old.Tag && g->List == old.List;
-    if (same[j]) {
-      g++;
-      continue;
-    }
-    g = OwnElement(g, apndl, fresh[j]);
+    same[j] = kept >> j & 1;
+    if (!same[j]) g = OwnOver(g, apndls >> j & 1, R[1 + j], fresh[j], same[j]);
   }
   for (int j = 0; j < n; j++) {
     if (same[j]) continue;
-    if (!IsImmediate(R[1 + j])) RepTag(R[1 + j], BOTTOM);
+    RepTag(R[1 + j], BOTTOM);
     R[1 + j] = fresh[j];
   }
   pc = code + pc->Index - 1;
   KEL_NEXT;
 }
-LPack : {
-  ListCell* p = x.List;
-  for (int j = 1; j <= pc->B; j++, p = p->Next) p->Val = R[j];
+LPack:
+  Pack(x, R, pc->B);
   return 1;
-}
 Fail:
-  if (unpacked) {
-    ListCell* p = x.List;
-    for (int j = 1; j <= code->B; j++, p = p->Next) p->Val = R[j];
-  }
+  if (unpacked) Pack(x, R, code->B);
   return 0;
 #undef KEL_NEXT
 }

@@ -213,6 +213,15 @@ inline CNode* ApndlOf(CNode* k) {
   return IsReadOnly(&a->Kids[0]) && IsReadOnly(&a->Kids[1]) ? a : nullptr;
 }
 
+// apndl's one cell, taken: a in front of the sequence b's cells, each held
+// once more; v the list it starts.
+inline void MakeApndlCell(ListCell* cell, const Val& a, const Val& b, Val& v) {
+  CopyObject(cell->Val, a);
+  cell->Next = CopyLPtr(b.List);
+  v.Tag = LIST;
+  v.List = cell;
+}
+
 // Kept out of line: inlined into Run they would grow its frame, and a
 // recursive definition costs one frame of Run per level.
 #define KEL_APART __attribute__((noinline))

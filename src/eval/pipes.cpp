@@ -90,11 +90,8 @@ bool ApndlBorrowed(CNode* c, const Val& x, Val& out) {
   if (ErrorFlag || !Peek(&c->Kids[0], x, a) || !Peek(&c->Kids[1], x, b) || b.Tag != LIST) return false;
   ListCell* cell = TakeCellQuietly();
   if (!cell) return false;
-  CopyObject(cell->Val, a);
-  cell->Next = CopyLPtr(b.List);
   if (c->Bits & UnboundBit) BindOp(c);
-  out.Tag = LIST;
-  out.List = cell;
+  MakeApndlCell(cell, a, b, out);
   return true;
 }
 
@@ -221,6 +218,21 @@ void ConstructInPlace(CNode* c, Val& x) {
   PutInPlace(x, vals, same, n, refs);
 }
 
+// The values of c's build code on x (borrowed) in got, and which
+// construction they are; false where it has none.
+bool BuiltValues(CNode* c, const Val& x, Val* got, Built& b) {
+  return !EvalStopped() && x.Tag != BOTTOM && RunCode(c->Code, x, got, &b) != 0;
+}
+
+// The construction's elements, owned, in list's cells (as many as it has);
+// false, with nothing put, where an apndl cannot make its cell.
+bool FillBuilt(ListCell* list, const Built& b, const Val* got) {
+  if (!ApndlsCan(got, b.Apndls, b.Tails)) return false;
+  int64_t i = 0;
+  for (ListCell* e = list; e; e = e->Next, i++) got = OwnElement(got, b.Apndls >> i & 1, e->Val);
+  return true;
+}
+
 // The construction build code chose, from its values on x (borrowed): in
 // x's own cells where it is a list of as many cells held once (a value
 // that is its slot's own stays), else in new ones. False, with nothing
@@ -235,6 +247,7 @@ bool PutBuilt(Val& x, const Built& b, const Val* got) {
     bool refs = false;
     const ListCell* slot = x.List;
     for (int64_t i = 0; i < n; i++, slot = slot->Next) {
+      // Nothing is written yet: a value may be a part of x's own cells.
       bool apndl = b.Apndls >> i & 1;
       same[i] = !apndl && !IsImmediate(*got) && got->Tag == slot->Val.Tag && got->List == slot->Val.List;
       if (same[i]) {
@@ -254,12 +267,10 @@ bool PutBuilt(Val& x, const Built& b, const Val* got) {
     DelLPtr(list);
     return true;
   }
-  if (!ApndlsCan(got, b.Apndls, b.Tails)) {
+  if (!FillBuilt(list, b, got)) {
     DelLPtr(list);
     return false;
   }
-  int64_t i = 0;
-  for (ListCell* e = list; e; e = e->Next, i++) got = OwnElement(got, b.Apndls >> i & 1, e->Val);
   RepTag(x, LIST);
   x.List = list;
   return true;
@@ -271,25 +282,21 @@ bool RunBuilt(CNode* c, Val& x) {
   ValRoom room[MaxBuilt];
   Val* got = &room[0].V;
   Built b;
-  if (EvalStopped() || x.Tag == BOTTOM || RunCode(c->Code, x, got, &b) == 0) return false;
-  return PutBuilt(x, b, got);
+  return BuiltValues(c, x, got, b) && PutBuilt(x, b, got);
 }
 
 bool BuildFrom(CNode* c, const Val& x, Val& out) {
   ValRoom room[MaxBuilt];
   Val* got = &room[0].V;
   Built b;
-  if (EvalStopped() || x.Tag == BOTTOM || RunCode(c->Code, x, got, &b) == 0) return false;
+  if (!BuiltValues(c, x, got, b)) return false;
   int64_t n = Count(b.Node);
   ListCell* list = nullptr;
   if (PoolFreeCells(ListPoolState()) >= n || AllocListPage()) NewCells(&list, n);
-  if (!list || ErrorFlag || !ApndlsCan(got, b.Apndls, b.Tails)) {
+  if (!list || ErrorFlag || !FillBuilt(list, b, got)) {
     DelLPtr(list);
     return false;
   }
-  const Val* g = got;
-  int64_t i = 0;
-  for (ListCell* e = list; e; e = e->Next, i++) g = OwnElement(g, b.Apndls >> i & 1, e->Val);
   out.Tag = LIST;
   out.List = list;
   return true;

@@ -280,7 +280,7 @@ __attribute__((noinline)) int64_t StartOnCopy(CNode* k, const Val& x, Val& tmp) 
 Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp) {
   // apndl of borrowed operands (alone, or the one step of a composition)
   // makes its one cell from x as it stands.
-  if ((k->Bits & ApndlBit) && !EvalStopped() && ApndlBorrowed(k->K == KCompose ? k->Kids : k, x, tmp)) return &tmp;
+  if (CNode* a = ApndlOf(k); a && !EvalStopped() && ApndlBorrowed(a, x, tmp)) return &tmp;
   if (k->K != KCompose || k->Index == 0) {
     CopyObject(tmp, x);
     Run(k, tmp);
