@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "eval/borrow.h"
+#include "eval/codetidy.h"
 #include "interp/stack.h"
 #include "storage/ceiling.h"
 
@@ -39,6 +40,18 @@ struct Maker {
   // The definitions whose code is being copied in, innermost last.
   const Node* Inlining[MaxInline];
   int Inlined = 0;
+  // The computations had on every way to here (the instructions at these
+  // places), so that the same one again reads the first's register: an
+  // IF's branch drops its own at its end, copied-in code its own.
+  uint8_t Avail[MaxInstrs];
+  int AvailN = 0;
+  // A register holding a construction made up on the stack: its elements'
+  // registers; and a register a move filled: its source plus 1. So an
+  // element picked from such a construction is read where it was computed.
+  struct Row {
+    uint8_t Base, N;
+  } Known[MaxRegs] = {};
+  uint8_t Src[MaxRegs] = {};
 
   int Emit(CodeOp op, int d = 0, int a = 0, int b = 0) {
     int at = N < MaxInstrs ? N++ : MaxInstrs;
@@ -57,6 +70,35 @@ struct Maker {
     return Failed ? 0 : Regs++;
   }
 };
+
+// The register of the computation just emitted, a pure one: where the same
+// is had on every way to here already, that one's, the new one dropped.
+int Reuse(Maker& m) {
+  if (m.Failed || m.N == 0) return 0;
+  CodeInstr key = m.Last();
+  int d = key.D;
+  key.D = 0;
+  for (int i = m.AvailN - 1; i >= 0; i--) {
+    CodeInstr had = m.Instrs[m.Avail[i]];
+    int r = had.D;
+    had.D = 0;
+    if (std::memcmp(&had, &key, sizeof key) != 0) continue;
+    m.N--;
+    if (d == m.Regs - 1) m.Regs--;
+    return r;
+  }
+  if (m.AvailN < MaxInstrs) m.Avail[m.AvailN++] = uint8_t(m.N - 1);
+  return d;
+}
+
+// The register of element k of the construction made up on the stack in
+// R[a], or -1 where R[a] is none or has no such element.
+int KnownElement(const Maker& m, int a, int64_t k) {
+  const Maker::Row& row = m.Known[a];
+  if (k < 1 || k > row.N) return -1;
+  int e = row.Base + int(k) - 1;
+  return m.Src[e] ? m.Src[e] - 1 : e;
+}
 
 int Gen(Maker& m, CNode* c, int a);
 void GenInto(Maker& m, CNode* kid, int a, int d);
@@ -106,8 +148,33 @@ CodeOp PrimOp(PeekOp op) {
   }
 }
 
+// c's pair primitive on R[ra] and R[rb], a constant operand (the kid of
+// a binary node) read where it stands.
+int GenPair(Maker& m, const CNode* c, int ra, int rb, const Val* constA, const Val* constB) {
+  int d = m.Reg();
+  CodeOp family = PairFamily(c);
+  if (constB && (family == OMod || family == ODiv) && constB->Tag == INT && constB->Int > 1) {
+    // n / k for 0 <= n < 2^31 is (n * M) >> s, M = ceil(2^s / k), s = 31 +
+    // ceil(log2 k): the error of M is below k, so below 2^s / n.
+    int bits = 0;
+    while ((int64_t(1) << bits) < constB->Int) bits++;
+    int shift = 31 + bits;
+    uint64_t k = uint64_t(constB->Int);
+    CodeInstr& in = m.Instrs[m.Emit(family == OMod ? OModBy : ODivBy, d, ra, shift)];
+    in.Divisor = constB->Int;
+    in.Index = int64_t(((uint64_t(1) << shift) + k - 1) / k);
+    return Reuse(m);
+  }
+  int variant = constA ? 2 : constB ? 1 : 0;
+  CodeInstr& in = m.Instrs[m.Emit(CodeOp(family + variant), d, ra, rb)];
+  in.P.Peek = c->Peek;
+  in.P.Param = c->Param;
+  if (constA) in.Const = constA;
+  if (constB) in.Const = constB;
+  return Reuse(m);
+}
+
 int GenBinary(Maker& m, CNode* c, int a) {
-  // A constant operand is read where it stands.
   CNode* ka = &c->Kids[0];
   CNode* kb = &c->Kids[1];
   bool constA = ka->Shape == SConst && ka->Const->Tag != BOTTOM;
@@ -115,27 +182,7 @@ int GenBinary(Maker& m, CNode* c, int a) {
   int ra = constA ? 0 : Gen(m, ka, a);
   int rb = constB ? 0 : Gen(m, kb, a);
   if (c->Bits & UnboundBit) m.Instrs[m.Emit(OBindOp)].Node = c;
-  int d = m.Reg();
-  CodeOp family = PairFamily(c);
-  if (constB && (family == OMod || family == ODiv) && kb->Const->Tag == INT && kb->Const->Int > 1) {
-    // n / k for 0 <= n < 2^31 is (n * M) >> s, M = ceil(2^s / k), s = 31 +
-    // ceil(log2 k): the error of M is below k, so below 2^s / n.
-    int bits = 0;
-    while ((int64_t(1) << bits) < kb->Const->Int) bits++;
-    int shift = 31 + bits;
-    uint64_t k = uint64_t(kb->Const->Int);
-    CodeInstr& in = m.Instrs[m.Emit(family == OMod ? OModBy : ODivBy, d, ra, shift)];
-    in.Divisor = kb->Const->Int;
-    in.Index = int64_t(((uint64_t(1) << shift) + k - 1) / k);
-    return d;
-  }
-  int variant = constA ? 2 : constB ? 1 : 0;
-  CodeInstr& in = m.Instrs[m.Emit(CodeOp(family + variant), d, ra, rb)];
-  in.P.Peek = c->Peek;
-  in.P.Param = c->Param;
-  if (constA) in.Const = ka->Const;
-  if (constB) in.Const = kb->Const;
-  return d;
+  return GenPair(m, c, ra, rb, constA ? ka->Const : nullptr, constB ? kb->Const : nullptr);
 }
 
 // A composition holding a construction made up on the stack.
@@ -158,6 +205,7 @@ int GenStacked(Maker& m, CNode* c, int a) {
     for (int j = 0; j < n && !m.Failed; j++) GenInto(m, &k->Kids[j], r, base + j);
     int d = m.Reg();
     m.Instrs[m.Emit(OStack, d, base, n)].Index = first;
+    if (!m.Failed) m.Known[d] = Maker::Row{uint8_t(base), uint8_t(n)};
     r = d;
   }
   m.Instrs[m.Emit(ONotStack, 0, r, n)].Index = first;
@@ -175,6 +223,7 @@ void GenInto(Maker& m, CNode* kid, int a, int d) {
     return;
   }
   m.Emit(OMove, d, r);
+  if (!m.Joined[d]) m.Src[d] = uint8_t(r + 1);
 }
 
 int GenIf(Maker& m, CNode* c, int a) {
@@ -182,10 +231,13 @@ int GenIf(Maker& m, CNode* c, int a) {
   int test = m.Emit(OJumpFalse, 0, t);
   int d = m.Reg();
   m.Joined[d] = true;
+  int had = m.AvailN;
   GenInto(m, &c->Kids[1], a, d);
+  m.AvailN = had;
   int skip = m.Emit(OJump);
   m.Instrs[test].Index = m.N;
   GenInto(m, &c->Kids[2], a, d);
+  m.AvailN = had;
   m.Instrs[skip].Index = m.N;
   return d;
 }
@@ -204,18 +256,20 @@ int Gen(Maker& m, CNode* c, int a) {
     case SConst: {
       int d = m.Reg();
       m.Instrs[m.Emit(OConst, d)].Const = c->Const;
-      return d;
+      return Reuse(m);
     }
     case SSelect: {
       if (Unpacked(m, a)) return StateElement(m, c->Index);
+      if (int e = KnownElement(m, a, c->Index); e >= 0) return e;
       int d = m.Reg();
       m.Instrs[m.Emit(OSelect, d, a)].Index = c->Index;
-      return d;
+      return Reuse(m);
     }
     case SPath: {
       int r = a;
       int64_t i = 0;
       if (Unpacked(m, a)) r = StateElement(m, c->Kids[i++].Index);
+      for (int e; i < c->Index && (e = KnownElement(m, r, c->Kids[i].Index)) >= 0; i++) r = e;
       for (; i < c->Index; i++) {
         int d = m.Reg();
         int64_t k = c->Kids[i].Index;
@@ -225,7 +279,7 @@ int Gen(Maker& m, CNode* c, int a) {
         } else {
           m.Instrs[m.Emit(OSelect, d, r)].Index = k;
         }
-        r = d;
+        r = Reuse(m);
       }
       return r;
     }
@@ -234,10 +288,17 @@ int Gen(Maker& m, CNode* c, int a) {
       if (Unpacked(m, a)) m.Failed = true;
       if (c->Bits & UnboundBit) m.Instrs[m.Emit(OBind)].Node = c;
       int d = m.Reg();
+      const Maker::Row& row = m.Known[a];
+      if (c->Peek == PAllAny && row.N > 0) {
+        // Over a construction made up on the stack: its elements' registers.
+        CodeInstr& in = m.Instrs[m.Emit(OAllAny, d, row.Base, row.N)];
+        in.P.Param = c->Param;
+        return d;
+      }
       CodeInstr& in = m.Instrs[m.Emit(PrimOp(c->Peek), d, a)];
       in.P.Peek = c->Peek;
-      in.P.Param = c->Param;
-      return d;
+      in.P.Param = in.Op == ONull ? 0 : c->Param;
+      return Reuse(m);
     }
     case SPeek: break;
     default: m.Failed = true; return 0;
@@ -253,11 +314,13 @@ int Gen(Maker& m, CNode* c, int a) {
     case KPrim: {
       if (Unpacked(m, a)) m.Failed = true;
       if (c->Bits & UnboundBit) m.Instrs[m.Emit(OBind)].Node = c;
+      // A pair made up on the stack: the primitive on its two registers.
+      if (m.Known[a].N == 2) return GenPair(m, c, KnownElement(m, a, 1), KnownElement(m, a, 2), nullptr, nullptr);
       int d = m.Reg();
       CodeInstr& in = m.Instrs[m.Emit(OPairOf, d, a)];
       in.P.Peek = c->Peek;
       in.P.Param = c->Param;
-      return d;
+      return Reuse(m);
     }
     case KSelect: return GenTree(m, c, a);
     case KBinary: {
@@ -296,7 +359,12 @@ bool GenInline(Maker& m, CNode* c, int a, int d) {
   m.Instrs[guard].Node = c;
   m.Instrs[guard].Divisor = int32_t(def->Id);
   m.Inlining[m.Inlined++] = n;
+  // R[d] is written on two ways, the copied code's and the call's; what
+  // the copied code computed is not had on the call's.
+  m.Joined[d] = true;
+  int had = m.AvailN;
   GenInto(m, def->Root, a, d);
+  m.AvailN = had;
   m.Inlined--;
   if (m.Failed || m.N > 255) {
     m = saved;
@@ -326,7 +394,9 @@ void GenBuild(Maker& m, CNode* c) {
   if (c->K == KIf) {
     int t = Gen(m, &c->Kids[0], 0);
     int test = m.Emit(OJumpFalse, 0, t);
+    int had = m.AvailN;
     GenBuild(m, &c->Kids[1]);
+    m.AvailN = had;
     m.Instrs[test].Index = m.N;
     return GenBuild(m, &c->Kids[2]);
   }
@@ -440,6 +510,7 @@ __attribute__((noinline)) bool MakeOne(CNode* c, CodeOut& out) {
   // evaluation does that at once.
   bool worth = !(m.N == 2 && (m.Instrs[0].Op == OPeek || m.Instrs[0].Op == OPairOf));
   if (m.Failed || !worth) return false;
+  m.N = TidyCode(m.Instrs, m.N, 1 + m.Unpacked);
   if (out.Write && out.Base) {
     std::memcpy(out.Base + out.Used, m.Instrs, size_t(m.N) * sizeof(CodeInstr));
     c->Code = out.Base + out.Used;

@@ -31,8 +31,8 @@ enum CodeOp : uint8_t {
   OBind,      // Node's path bound in place (an id or a primitive)
   OBindOp,    // Node's op bound in place (a binary node)
   OPrim,      // R[D] = the one-value primitive Peek, Param on R[A]
-  ONull,      // R[D] = null on R[A], and so on: the one-value primitives
-  ONot,       // met most
+  ONull,      // R[D] = null on R[A] (Param 1: its negation), and so on:
+  ONot,       // the one-value primitives met most
   OTl,
   OLength,
   OPair,      // R[D] = the pair primitive Peek, Param on R[A] and R[B]
@@ -71,6 +71,14 @@ enum CodeOp : uint8_t {
               // bits of Divisor, those kept as they are, with no value, the
               // bits from KeptShift on: see there); on at Index
   OPack,      // R[1..B] back into the state's cells: the loop is done
+  // Made by tidying (eval/codetidy.cpp), from the instructions above:
+  OAllAny,    // R[D] = all (Param 1) or any (0) of the booleans R[A..A+B-1]
+  OInlineOwn, // OInline whose argument was never made up (its construction's
+              // elements read where they are): where the definition's code
+              // is not the one copied in, the code stops
+  OJumpCompare,      // a comparison of R[A] and R[B] (OCompare's row), on at
+  OJumpCompareConst, // D when false (OJumpFalse's); of R[A] and *Const
+  OJumpNull,  // null on R[A], Param 1 its negation, on at D when false
 };
 
 struct CodeInstr {

@@ -18,15 +18,55 @@ inline void Pack(const Val& x, const Val* R, int n) {
   for (int j = 1; j <= n; j++, p = p->Next) p->Val = R[j];
 }
 
-// A loop state's element: its new value g (loop code's) over the old one in
-// its register, which nothing else reads: a number over a number is
-// written at once and a value that is the old one as it stands left, both
-// marked same; else the new value is owned in fresh. Past the values used.
-inline const Val* OwnOver(const Val* g, bool apndl, Val& old, Val& fresh, bool& same) {
-  same = !apndl && (IsImmediate(*g) ? IsImmediate(old) : g->Tag == old.Tag && g->List == old.List);
-  if (!same) return OwnElement(g, apndl, fresh);
-  if (IsImmediate(*g)) old = *g;
+// How a loop state's element takes its new value (OCommit).
+enum Taking : uint8_t {
+  TakeNone,   // none to take: kept, or a number written over a number
+  TakeOwned,  // the new value owned apart, put in once every old one is seen
+  TakeTail,   // the old one's tail: its first cell dropped where held once
+};
+
+// A loop state's element old (in a register nothing else reads) and its new
+// value from g (loop code's, borrowed): a number over a number written at
+// once, a value that is the old one as it stands left; an apndl onto the old
+// one takes its reference over into its cell. Past the values used.
+inline const Val* TakeOver(const Val* g, bool apndl, Val& old, Val& fresh, Taking& how) {
+  how = TakeNone;
+  if (apndl) {
+    if (g[1].Tag == LIST && old.Tag == LIST && g[1].List == old.List) {
+      ListCell* cell = TakeCell();
+      CopyObject(cell->Val, g[0]);
+      cell->Next = old.List;
+      old.List = cell;
+      return g + 2;
+    }
+    how = TakeOwned;
+    return OwnElement(g, true, fresh);
+  }
+  if (IsImmediate(*g) && IsImmediate(old)) {
+    old = *g;
+  } else if (g->Tag == old.Tag && g->List == old.List && !IsImmediate(*g)) {
+  } else if (g->Tag == LIST && old.Tag == LIST && old.List && g->List == old.List->Next) {
+    how = TakeTail;
+  } else {
+    how = TakeOwned;
+    CopyObject(fresh, *g);
+  }
   return g + 1;
+}
+
+// The tail of a state's element old as its new value: its first cell
+// dropped where nothing else holds it, else the tail owned in fresh.
+inline Taking TakeTailOf(Val& old, Val& fresh) {
+  ListCell* head = old.List;
+  if (head->Refs != 1) {
+    fresh.Tag = LIST;
+    fresh.List = CopyLPtr(head->Next);
+    return TakeOwned;
+  }
+  old.List = head->Next;
+  head->Next = nullptr;
+  DropCell(head);
+  return TakeNone;
 }
 
 inline void Unbind(const CodeInstr* code, const CodeInstr* pc) {
@@ -53,8 +93,9 @@ int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built) {
       &&LPairOf, &&LCall, &&LInline, &&LPeek,
       &&LStack,  &&LNotStack, &&LJumpFalse, &&LJump,  &&LMove,      &&LReturn, &&LReturnAll,
       &&LUnpack, &&LPoll, &&LCommit, &&LPack,
+      &&LAllAny, &&LInlineOwn, &&LJumpCompare, &&LJumpCompareConst, &&LJumpNull,
   };
-  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OPack + 1, "a label for every instruction");
+  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OJumpNull + 1, "a label for every instruction");
   bool unpacked = false;  // loop code: R[1..] own the state's elements
   ValRoom regs[MaxRegs];
   alignas(ListCell) unsigned char room[MaxCells * sizeof(ListCell)];  // each cell set before it is read
@@ -99,11 +140,51 @@ LPrim:
   L##Name:                                                            \
   if (!PeekOne(op, 0, R[pc->A], R[pc->D])) goto Fail;              \
   KEL_NEXT;
-  KEL_PRIM(Null, PNull)
   KEL_PRIM(Not, PNot)
   KEL_PRIM(Tl, PTl)
   KEL_PRIM(Length, PLength)
 #undef KEL_PRIM
+LNull : {
+  const Val& a = R[pc->A];
+  if (a.Tag != LIST) goto Fail;
+  SetBool(R[pc->D], (a.List == nullptr) ^ pc->P.Param);
+  KEL_NEXT;
+}
+// A test and its jump in one.
+LJumpNull : {
+  const Val& a = R[pc->A];
+  if (a.Tag != LIST) goto Fail;
+  if (((a.List == nullptr) ^ pc->P.Param) == 0) pc = code + pc->D - 1;
+  KEL_NEXT;
+}
+LJumpCompare : {
+  const Val& a = R[pc->A];
+  const Val& b = R[pc->B];
+  Val t;
+  if (a.Tag == INT && b.Tag == INT) t.Bool = OutcomeBit(pc->P.Param, CompareInts(a.Int, b.Int));
+  else if (!PeekPairSlow(PCompare, pc->P.Param, a, b, t)) goto Fail;
+  if (!t.Bool) pc = code + pc->D - 1;
+  KEL_NEXT;
+}
+LJumpCompareConst : {
+  const Val& a = R[pc->A];
+  const Val& b = *pc->Const;
+  Val t;
+  if (a.Tag == INT && b.Tag == INT) t.Bool = OutcomeBit(pc->P.Param, CompareInts(a.Int, b.Int));
+  else if (!PeekPairSlow(PCompare, pc->P.Param, a, b, t)) goto Fail;
+  if (!t.Bool) pc = code + pc->D - 1;
+  KEL_NEXT;
+}
+LAllAny : {
+  int acc = 0;
+  for (int j = 0; j < pc->B; j++) {
+    const Val& v = R[pc->A + j];
+    if (v.Tag != BOOLEAN) goto Fail;
+    acc |= IsTrue(v) ^ pc->P.Param;
+  }
+  SetBool(R[pc->D], pc->P.Param ^ acc);
+  KEL_NEXT;
+}
 // The pair primitives met most, each family with jumps of its own: its op
 // and row are known here, so that its integer case is all that is left of
 // the primitive.
@@ -176,6 +257,13 @@ LInline : {
   pc = code + pc->B - 1;
   KEL_NEXT;
 }
+LInlineOwn : {
+  CNode* c = pc->Node;
+  if (c->Bits & UnboundBit) BindCall(c);
+  const CompiledDef* def = c->Fn->Compiled;
+  if (def && def->Id == uint32_t(pc->Divisor) && def->Epoch == LoweringEpoch) KEL_NEXT;
+  goto Fail;
+}
 LPeek:
   if (!PeekTree(pc->Node, R[pc->A], R[pc->D])) goto Fail;
   KEL_NEXT;
@@ -230,13 +318,15 @@ LUnpack : {
   KEL_NEXT;
 }
 LPoll:
-  StackProbe();
+#ifdef __EMSCRIPTEN__
+  StackProbe();  // where interrupts are polled; a loop's steps take no stack
+#endif
   if (InterruptCount != 0) goto Fail;
   KEL_NEXT;
 LCommit : {
-  // Every new value owned before an old one goes, since it may be a part
-  // of one; an element that is its old value as it stands stays. (The
-  // values are in registers of their own, never the state's.)
+  // Every new value owned, or taken over, before an old one goes, since it
+  // may be a part of one. (The values are in registers of their own, never
+  // the state's.)
   const Val* g = &R[pc->A];
   int n = pc->D;
   uint32_t apndls = uint32_t(pc->Divisor) & ElementBits;
@@ -244,13 +334,15 @@ LCommit : {
   if (!ApndlsCan(g, apndls, uint32_t(pc->Divisor) >> TailShift)) goto Fail;
   ValRoom room[MaxBuiltElements];
   Val* fresh = &room[0].V;
-  bool same[MaxBuiltElements];
+  Taking how[MaxBuiltElements];
   for (int j = 0; j < n; j++) {
-    same[j] = kept >> j & 1;
-    if (!same[j]) g = OwnOver(g, apndls >> j & 1, R[1 + j], fresh[j], same[j]);
+    how[j] = TakeNone;
+    if (!(kept >> j & 1)) g = TakeOver(g, apndls >> j & 1, R[1 + j], fresh[j], how[j]);
   }
+  for (int j = 0; j < n; j++)
+    if (how[j] == TakeTail) how[j] = TakeTailOf(R[1 + j], fresh[j]);
   for (int j = 0; j < n; j++) {
-    if (same[j]) continue;
+    if (how[j] != TakeOwned) continue;
     RepTag(R[1 + j], BOTTOM);
     R[1 + j] = fresh[j];
   }

@@ -200,6 +200,17 @@ inline ListCell* TakeCell() {
   return c;
 }
 
+// A cell held once whose rest has been taken away (Next null) given back:
+// at once where its value holds no reference.
+inline void DropCell(ListCell* c) {
+  assert(c->Refs == 1 && !c->Next && "a cell dropped is held once and alone");
+  if (!IsImmediate(c->Val)) return DelLPtr(c);
+  c->Val.Tag = BOTTOM;
+  c->Next = FreeList;
+  FreeList = c;
+  ListPool.InUse--;
+}
+
 // The next cell unlinked and handed over while the list's own cells last;
 // null from its first shared cell on, which the caller then copies or skips.
 inline ListCell* OwnSourceCell(CellSource& src) {

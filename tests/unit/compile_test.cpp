@@ -264,6 +264,13 @@ TEST_F(CompiledDefs, CopiedInCodeFollowsANewDefinition) {
   // Now a recursion: the copied code no longer runs; the call is made.
   define(h, "IF [/sys/id,#9] | /math/logic/> THEN /sys/id ELSE [/sys/id,#3] | /math/arith/+ | /ctest/inh END");
   for (int i = 0; i < 3; i++) EXPECT_EQ(ApplyNode(g, "4"), "100");
+  // Copied in on a construction that is never made up, its elements read
+  // where they are: the new definition is applied all the same.
+  define(h, "[1, 2] | /math/arith/+");
+  define(g, "[/sys/id, #3] | /ctest/inh | [/sys/id, #10] | /math/arith/*");
+  for (int i = 0; i < 3; i++) EXPECT_EQ(ApplyNode(g, "4"), "70");
+  define(h, "[1, 2] | /math/arith/*");
+  for (int i = 0; i < 3; i++) EXPECT_EQ(ApplyNode(g, "4"), "120");
   SetDef(g, Val());
   SetDef(h, Val());
 }
@@ -367,4 +374,64 @@ TEST_F(CompiledDefs, LoopCodeMatchesTheWalker) {
     }
   }
   SetDef(n, Val());
+}
+
+// Code is tidied once made: a value picked from a construction made up on
+// the stack is read where it was computed, a computation had already on
+// the way is not made again, an IF's value is computed where it goes, and a
+// negation or a test goes into the comparison before it. Each against the
+// walker on values that fit and values that make it report, applied
+// several times.
+TEST_F(CompiledDefs, TidiedCodeMatchesTheWalker) {
+  Node* eq = FunctionAt("/ctest/teq");
+  Node* n = FunctionAt("/ctest/tidy");
+  ASSERT_NE(eq, nullptr);
+  ASSERT_NE(n, nullptr);
+  Val eqDef = Read("[/math/logic/<=, /math/logic/>=] | /math/logic/all", true);
+  SetDef(eq, eqDef);
+  RepTag(eqDef, BOTTOM);
+  struct Case {
+    const char* Def;
+    const char* Objects[3];
+  } cases[] = {
+      // IFs within IFs: each branch's value computed where the IF's goes.
+      {"IF [1, #0] | /math/logic/> THEN IF [2, #0] | /math/logic/> THEN [1, 2] | /math/arith/+ ELSE 1 END"
+       " ELSE 2 END | [/sys/id, #1] | /math/arith/+",
+       {"<3,4>", "<3,-4>", "<-3,x>"}},
+      // The same picks in the test and the branches.
+      {"IF [1, 2 | 1] | /math/logic/< THEN [1, 2 | 1] | /math/arith/- ELSE [2 | 1, 1] | /math/arith/- END",
+       {"<3,<5,6>>", "<9,<5>>", "<3,<>>"}},
+      // Negations and tests joined with null and the comparisons, a
+      // constant operand first.
+      {"[1 | /math/logic/null | /math/logic/~, 2 | /math/logic/null | /math/logic/~] | /math/logic/all",
+       {"<<1>,<2>>", "<<1>,<>>", "<<1>,5>"}},
+      {"IF [#3, /sys/id] | /math/logic/< THEN #a ELSIF [#3, /sys/id] | /math/logic/= THEN #b ELSE #c END",
+       {"4", "3", "x"}},
+      {"IF [/sys/id, #3] | /math/logic/<= | /math/logic/~ THEN #big ELSE #small END", {"4", "3", "<>"}},
+      // Copied-in code on constructions made up on the stack, all of whose
+      // elements are read where they are.
+      {"IF [1, 2] | /ctest/teq THEN #same ELSIF [[1, 2] | /math/arith/-, 3] | /ctest/teq THEN #diag ELSE #free END",
+       {"<4,4,0>", "<5,2,3>", "<5,t,3>"}},
+      // all and any over elements that are not all booleans.
+      {"[/sys/id, [/sys/id, #1] | /math/logic/=] | /math/logic/any", {"1", "#f", "2"}},
+      {"[[1, 2] | /math/logic/<, 3] | /math/logic/all", {"<1,2,t>", "<2,1,t>", "<1,2,3>"}},
+  };
+  for (const Case& k : cases) {
+    Val def = Read(k.Def, true);
+    SetDef(n, def);
+    RepTag(def, BOTTOM);
+    for (const char* object : k.Objects) {
+      WalkerOnly = true;
+      std::string walkedOut;
+      std::string walked = ApplyNode(n, object, &walkedOut);
+      WalkerOnly = false;
+      for (int i = 0; i < 3; i++) {
+        std::string out;
+        EXPECT_EQ(ApplyNode(n, object, &out), walked) << k.Def << " on " << object;
+        EXPECT_EQ(out, walkedOut) << k.Def << " on " << object;
+      }
+    }
+  }
+  SetDef(n, Val());
+  SetDef(eq, Val());
 }

@@ -1,0 +1,319 @@
+// Tidying code once made (eval/code.h): moves and constructions made up on
+// the stack that nothing reads are dropped, a value moved at the end of an
+// IF's branch is computed where it goes, a negation goes into the test it
+// negates, and a test followed by its jump becomes one instruction. None of
+// it changes what the code computes or where it stops.
+#include "eval/codetidy.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace {
+// What an instruction's fields are: registers read (A, B, the row
+// A..A+B-1, the state R[1..B]), a register written (D), a place jumped to
+// (Index, B, D).
+enum : uint16_t {
+  ReadA = 1,
+  ReadB = 2,
+  ReadRow = 4,
+  ReadState = 8,
+  WriteD = 16,
+  JumpIndex = 32,
+  JumpB = 64,
+  JumpD = 128,
+  Removable = 256,  // no effect but its register, and it never stops the code
+};
+
+uint16_t Form(const CodeInstr& in) {
+  switch (in.Op) {
+    case OSelect:
+    case OSelect2:
+    case OPrim:
+    case ONull:
+    case ONot:
+    case OTl:
+    case OLength:
+    case OPairOf:
+    case OCall:
+    case OPeek:
+    case OModBy:
+    case ODivBy: return ReadA | WriteD;
+    case OConst: return WriteD | (in.Const->Tag != BOTTOM ? Removable : 0);
+    case OBind:
+    case OBindOp:
+    case OPoll:
+    case OUnpack: return 0;
+    case OPair: return ReadA | ReadB | WriteD;
+    case OPairConst: return ReadA | WriteD;
+    case OConstPair: return ReadB | WriteD;
+    case OInline: return ReadA | WriteD | JumpB;
+    case OInlineOwn: return WriteD | JumpB;
+    case OStack: return ReadRow | WriteD | Removable;
+    case ONotStack: return ReadA;
+    case OJumpFalse: return ReadA | JumpIndex;
+    case OJump: return JumpIndex;
+    case OMove: return ReadA | WriteD | Removable;
+    case OReturn: return ReadA;
+    case OReturnAll: return ReadRow;
+    case OCommit: return ReadRow | JumpIndex;
+    case OPack: return ReadState;
+    case OAllAny: return ReadRow | WriteD;
+    case OJumpCompare: return ReadA | ReadB | JumpD;
+    case OJumpCompareConst:
+    case OJumpNull: return ReadA | JumpD;
+    default: break;
+  }
+  if (in.Op >= OCompare && in.Op <= OConstDiv) {
+    int variant = (in.Op - OCompare) % 3;
+    return WriteD | (variant == 0 ? ReadA | ReadB : variant == 1 ? ReadA : ReadB);
+  }
+  assert(false && "every instruction has a form");
+  return 0;
+}
+
+template <class F>
+void ForReads(const CodeInstr& in, F f) {
+  uint16_t form = Form(in);
+  if (form & ReadA) f(int(in.A));
+  if (form & ReadB) f(int(in.B));
+  if (form & ReadRow)
+    for (int j = 0; j < in.B; j++) f(in.A + j);
+  if (form & ReadState)
+    for (int j = 1; j <= in.B; j++) f(j);
+}
+
+// The place in's jump goes on at, or -1.
+int Target(const CodeInstr& in) {
+  uint16_t form = Form(in);
+  if (form & JumpIndex) return int(in.Index);
+  if (form & JumpB) return in.B;
+  if (form & JumpD) return in.D;
+  return -1;
+}
+
+void SetTarget(CodeInstr& in, int t) {
+  uint16_t form = Form(in);
+  if (form & JumpIndex) in.Index = t;
+  if (form & JumpB) in.B = uint8_t(t);
+  if (form & JumpD) in.D = uint8_t(t);
+}
+
+struct Tidy {
+  CodeInstr* In;
+  int N;
+  int Fixed;  // R[0..Fixed-1]: the argument, loop code's state
+  bool Dead[256];
+  int Reads[256];
+
+  void Count() {
+    std::memset(Reads, 0, sizeof Reads);
+    for (int i = 0; i < N; i++) ForReads(In[i], [&](int r) { Reads[r]++; });
+  }
+  bool Written(int i, int r) const { return (Form(In[i]) & WriteD) && In[i].D == r; }
+
+  // The dead instructions dropped, the places jumped to moved with them.
+  void Compact() {
+    int at[257];
+    int n = 0;
+    for (int i = 0; i < N; i++) {
+      at[i] = n;
+      if (!Dead[i]) n++;
+    }
+    at[N] = n;
+    for (int i = 0, k = 0; i < N; i++) {
+      if (Dead[i]) continue;
+      CodeInstr in = In[i];
+      int t = Target(in);
+      if (t >= 0) SetTarget(in, at[t]);
+      In[k++] = in;
+    }
+    N = n;
+    std::memset(Dead, 0, sizeof Dead);
+  }
+};
+
+// Instructions whose register nothing reads, where dropping them changes
+// nothing else; a construction made up on the stack whose elements are all
+// read where they are, with the checks for it, and copied-in code whose
+// argument it was then stops where its definition is not the one copied.
+bool DropUnread(Tidy& t) {
+  t.Count();
+  bool dropped = false;
+  for (int i = 0; i < t.N; i++) {
+    const CodeInstr& in = t.In[i];
+    if (!(Form(in) & Removable) || in.D < t.Fixed) continue;
+    int reads = t.Reads[in.D];
+    if (in.Op == OStack)
+      for (int j = 0; j < t.N; j++) {
+        const CodeInstr& u = t.In[j];
+        if (u.Op == OInline && u.A == in.D) reads--;
+      }
+    if (reads > 0) continue;
+    t.Dead[i] = dropped = true;
+    if (in.Op != OStack) continue;
+    for (int j = 0; j < t.N; j++) {
+      CodeInstr& u = t.In[j];
+      if (u.Op == OInline && u.A == in.D) u.Op = OInlineOwn;
+      if (u.Op == ONotStack && u.Index == in.Index) t.Dead[j] = true;
+    }
+  }
+  if (dropped) t.Compact();
+  return dropped;
+}
+
+// A move of R[s] to R[d] at p whose source is computed in the code just
+// before it, nothing else reading s nor touching d there, and no way out of
+// that code but through p: that code computes into R[d], the move dropped.
+bool Coalesce(Tidy& t, int p) {
+  const CodeInstr& mv = t.In[p];
+  int s = mv.A;
+  int d = mv.D;
+  if (mv.Op != OMove || s < t.Fixed || d < t.Fixed || s == d) return false;
+  int first = -1;
+  for (int i = 0; i < t.N; i++) {
+    bool reads = false;
+    bool row = false;
+    ForReads(t.In[i], [&](int r) { reads |= r == s; });
+    if (Form(t.In[i]) & (ReadRow | ReadState)) ForReads(t.In[i], [&](int r) { row |= r == s; });
+    if (row) return false;  // a row is read where it stands
+    bool writes = t.Written(i, s);
+    if (i == p || (!reads && !writes)) continue;
+    if (i > p) return false;  // read after the move
+    if (first < 0 && reads) return false;
+    if (first < 0) first = i;
+  }
+  if (first < 0) return false;
+  for (int i = first; i < p; i++) {
+    bool touches = t.Written(i, d);
+    ForReads(t.In[i], [&](int r) { touches |= r == d; });
+    int to = Target(t.In[i]);
+    if (touches || (to >= 0 && (to < first || to > p))) return false;
+    if (t.In[i].Op == OReturn || t.In[i].Op == OReturnAll) return false;
+  }
+  for (int i = first; i < p; i++) {
+    CodeInstr& in = t.In[i];
+    uint16_t form = Form(in);
+    if ((form & ReadA) && in.A == s) in.A = uint8_t(d);
+    if ((form & ReadB) && in.B == s) in.B = uint8_t(d);
+    if ((form & WriteD) && in.D == s) in.D = uint8_t(d);
+  }
+  t.Dead[p] = true;
+  t.Compact();
+  return true;
+}
+
+// Whether the instruction at i is reached only from the one before.
+bool Straight(const Tidy& t, int i) {
+  for (int j = 0; j < t.N; j++)
+    if (Target(t.In[j]) == i) return false;
+  return true;
+}
+
+// A jump to a jump goes on where that one goes; a jump to a test of a
+// boolean constant just written, which nothing else reads, where the test
+// sends it (the constant then unwritten): an IF whose branch is #f, say,
+// tested by the WHILE or IF around it.
+void Thread(Tidy& t) {
+  t.Count();
+  for (int i = 0; i < t.N; i++) {
+    CodeInstr& in = t.In[i];
+    int to = Target(in);
+    for (int hops = 0; to >= 0 && to < t.N && t.In[to].Op == OJump && hops < 8; hops++) to = int(t.In[to].Index);
+    if (to >= 0 && to != Target(in)) SetTarget(in, to);
+  }
+  for (int j = 1; j < t.N; j++) {
+    const CodeInstr& test = t.In[j];
+    int r = test.A;
+    if (test.Op != OJumpFalse || r < t.Fixed || t.Reads[r] != 1) continue;
+    auto known = [&](int i) {
+      const CodeInstr& in = t.In[i];
+      return in.Op == OConst && in.D == r && in.Const->Tag == BOOLEAN;
+    };
+    auto past = [&](int i) { return IsTrue(*t.In[i].Const) ? j + 1 : int(test.Index); };
+    for (int i = 1; i < t.N; i++)
+      if (t.In[i].Op == OJump && t.In[i].Index == j && known(i - 1) && Straight(t, i)) {
+        t.In[i].Index = past(i - 1);
+        t.Dead[i - 1] = true;
+      }
+    if (known(j - 1)) {
+      CodeInstr& in = t.In[j - 1];
+      in.Index = past(j - 1);
+      in.Op = OJump;
+    }
+  }
+  t.Compact();
+}
+
+// The comparisons whose outcomes a negation flips.
+int16_t Negated(const CodeInstr& in, bool& can) {
+  can = true;
+  if (in.Op >= OCompare && in.Op <= OConstCompare) return int16_t(in.P.Param ^ 7);
+  if (in.Op == ONull) return int16_t(in.P.Param ^ 1);
+  if (in.Op == OPair && in.P.Peek == PEqual) return int16_t(in.P.Param ^ 1);
+  can = false;
+  return 0;
+}
+
+// A comparison's outcomes with its operands swapped.
+int16_t Mirrored(int16_t mask) { return int16_t((mask & 2) | (mask >> 2 & 1) | (mask & 1) << 2); }
+
+// A negation of the value just computed, read by nothing else, goes into
+// it; a test of it into the comparison or null that computed it.
+bool Fuse(Tidy& t, int i) {
+  if (i + 1 >= t.N || !Straight(t, i + 1)) return false;
+  CodeInstr& in = t.In[i];
+  CodeInstr& next = t.In[i + 1];
+  if (!(Form(in) & WriteD) || in.D < t.Fixed || next.A != in.D || t.Reads[in.D] != 1) return false;
+  bool can = false;
+  if (next.Op == ONot) {
+    int16_t flipped = Negated(in, can);
+    if (!can) return false;
+    in.P.Param = flipped;
+    in.D = next.D;
+  } else if (next.Op == OJumpFalse) {
+    int to = int(next.Index);
+    if (in.Op == OCompare) {
+      in.Op = OJumpCompare;
+    } else if (in.Op == OCompareConst) {
+      in.Op = OJumpCompareConst;
+    } else if (in.Op == OConstCompare) {
+      in.Op = OJumpCompareConst;
+      in.A = in.B;
+      in.P.Param = Mirrored(in.P.Param);
+    } else if (in.Op == ONull) {
+      in.Op = OJumpNull;
+    } else {
+      return false;
+    }
+    in.D = uint8_t(to);
+  } else {
+    return false;
+  }
+  t.Dead[i + 1] = true;
+  t.Compact();
+  return true;
+}
+}  // namespace
+
+int TidyCode(CodeInstr* code, int n, int fixed) {
+  assert(n <= 255 && "code is short enough for a place in a byte");
+  Tidy t;
+  t.In = code;
+  t.N = n;
+  t.Fixed = fixed;
+  std::memset(t.Dead, 0, sizeof t.Dead);
+  while (DropUnread(t)) {
+  }
+  for (int p = 0; p < t.N; p++)
+    if (Coalesce(t, p)) p = -1;
+  while (DropUnread(t)) {
+  }
+  Thread(t);
+  t.Count();
+  for (int i = 0; i < t.N; i++)
+    if (Fuse(t, i)) {
+      t.Count();
+      i--;
+    }
+  return t.N;
+}
