@@ -375,15 +375,37 @@ bool GenInline(Maker& m, CNode* c, int a, int d) {
   return true;
 }
 
-// Whether c gets build code: a construction of read-only elements or apndl
-// of read-only operands (not one made up on the stack, whose composition's
-// code covers it), or an IF with a read-only test between two such nodes.
-bool Builds(CNode* c) {
-  if (c->K == KIf) return IsReadOnly(&c->Kids[0]) && Builds(&c->Kids[1]) && Builds(&c->Kids[2]);
+// The values build code yields for element k of a construction: its own,
+// apndl's two operands, a call's argument (with calls), or -1 for none.
+int ElementValues(CNode* k, bool calls) {
+  if (ApndlOf(k)) return 2;
+  if (IsReadOnly(k)) return 1;
+  int n = calls ? CallValues(k) : 0;
+  return n ? n : -1;
+}
+
+// Whether c gets build code: a construction of read-only elements, apndl
+// of read-only operands or (with calls) calls (not one made up on the
+// stack, whose composition's code covers it), or an IF with a read-only
+// test between two such nodes.
+bool Builds(CNode* c, bool calls = true) {
+  if (c->K == KIf) return IsReadOnly(&c->Kids[0]) && Builds(&c->Kids[1], calls) && Builds(&c->Kids[2], calls);
   if (c->K != KConstruct || (c->Bits & StackBit) || Count(c) < 1 || Count(c) > MaxBuiltElements) return false;
-  for (int64_t i = 0; i < Count(c); i++)
-    if (!IsReadOnly(&c->Kids[i]) && !ApndlOf(&c->Kids[i])) return false;
-  return true;
+  int values = 0;
+  for (int64_t i = 0; i < Count(c); i++) {
+    int n = ElementValues(&c->Kids[i], calls);
+    if (n < 0) return false;
+    values += n;
+  }
+  return values <= MaxBuilt;
+}
+
+// An IF whose branch is a further IF of a read-only test, such as a chain
+// of ELSIFs: one run of its code chooses the branch, a construction built
+// as build code builds it, any other branch then run the general way.
+bool TestsOnly(CNode* c) { return c->K == KIf && IsReadOnly(&c->Kids[0]); }
+bool Chooses(CNode* c) {
+  return TestsOnly(c) && !IsReadOnly(c) && (TestsOnly(&c->Kids[1]) || TestsOnly(&c->Kids[2]));
 }
 
 // Build code: each element into a register of a row of its own (an apndl
@@ -391,6 +413,13 @@ bool Builds(CNode* c) {
 // returned; an IF's test, then each branch's code.
 void GenBuild(Maker& m, CNode* c) {
   if (m.Failed) return;
+  if (!TestsOnly(c) && !Builds(c)) {
+    // A branch to run the general way (never in loop code, whose body
+    // builds throughout).
+    assert(m.LoopTop < 0 && "a loop's body builds");
+    m.Instrs[m.Emit(OReturnAll)].Node = c;
+    return;
+  }
   if (c->K == KIf) {
     int t = Gen(m, &c->Kids[0], 0);
     int test = m.Emit(OJumpFalse, 0, t);
@@ -409,17 +438,30 @@ void GenBuild(Maker& m, CNode* c) {
     if (k->Shape == SSelect && k->Index == j + 1 && !(k->Bits & UnboundBit)) kept |= uint32_t(1) << j;
   }
   int vals = 0;
-  for (int j = 0; j < n; j++) vals += kept >> j & 1 ? 0 : ApndlOf(&c->Kids[j]) ? 2 : 1;
+  for (int j = 0; j < n; j++) vals += kept >> j & 1 ? 0 : ElementValues(&c->Kids[j], true);
   int base = m.Regs;
   for (int j = 0; j < vals; j++) m.Reg();
   int v = base;
   uint32_t apndls = 0;
   uint32_t tails = 0;
+  uint32_t calls = 0;
   for (int j = 0; j < n && !m.Failed; j++) {
     if (kept >> j & 1) continue;
-    CNode* a = ApndlOf(&c->Kids[j]);
+    CNode* k = &c->Kids[j];
+    CNode* a = ApndlOf(k);
+    if (!a && !IsReadOnly(k)) {
+      // A call: its argument's values (never in loop code, whose body
+      // builds without calls).
+      assert(m.LoopTop < 0 && CallValues(k) > 0 && "an element that calls");
+      calls |= uint32_t(1) << j;
+      CNode* first = k->Kids;
+      if (IsReadOnly(first)) GenInto(m, first, 0, v++);
+      else
+        for (int64_t i = 0; i < Count(first); i++) GenInto(m, &first->Kids[i], 0, v++);
+      continue;
+    }
     if (!a) {
-      GenInto(m, &c->Kids[j], 0, v++);
+      GenInto(m, k, 0, v++);
       continue;
     }
     apndls |= uint32_t(1) << j;
@@ -436,7 +478,7 @@ void GenBuild(Maker& m, CNode* c) {
     in.Index = m.LoopTop;
     return;
   }
-  CodeInstr& ret = m.Instrs[m.Emit(OReturnAll, 0, base, vals)];
+  CodeInstr& ret = m.Instrs[m.Emit(OReturnAll, int(calls), base, vals)];
   ret.Node = c;
   ret.Divisor = int32_t(apndls | tails << TailShift);
 }
@@ -452,7 +494,7 @@ int64_t BuiltCount(const CNode* c) {
 // Whether WHILE c gets loop code: a read-only test, and a body with build
 // code whose constructions have as many elements each.
 bool Loops(CNode* c) {
-  return c->K == KWhile && IsReadOnly(&c->Kids[0]) && Builds(&c->Kids[1]) && BuiltCount(&c->Kids[1]) > 0;
+  return c->K == KWhile && IsReadOnly(&c->Kids[0]) && Builds(&c->Kids[1], false) && BuiltCount(&c->Kids[1]) > 0;
 }
 
 // Loop code: the state taken in, then at the top of each step the test
@@ -525,7 +567,7 @@ __attribute__((noinline)) bool MakeOne(CNode* c, CodeOut& out) {
 void MakeFor(CNode* c, bool within, CodeOut& out) {
   StackProbe();
   if (out.Write) c->Code = nullptr;
-  bool wanted = c->Shape == SPeek || (!IsReadOnly(c) && Builds(c)) || Loops(c);
+  bool wanted = c->Shape == SPeek || (!IsReadOnly(c) && (Builds(c) || Chooses(c))) || Loops(c);
   bool coded = !within && wanted && MakeOne(c, out);
   if (!HasKids(c)) return;
   bool kidsWithin = IsReadOnly(c) && Inlines(c) && (coded || within);

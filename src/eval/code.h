@@ -11,7 +11,9 @@
 // such (or such IFs), has code too; it yields the chosen construction's
 // elements, borrowed (an apndl as its two operands), which the dispatch
 // loop then puts in cells (the argument's own where it is held once). Such
-// a node is not read-only: code on a node that is not is build code.
+// a node is not read-only: code on a node that is not is build code. An IF
+// whose branch is an IF of a read-only test (ELSIF) has such code as well,
+// its other branches (not built so) yielded as the branch to run.
 //
 // Loop code: a WHILE with a read-only test and a body with build code,
 // every construction of which has as many elements, runs as one code on a
@@ -64,7 +66,8 @@ enum CodeOp : uint8_t {
   OReturn,    // the value is R[A]
   OReturnAll, // the values are R[A..A+B-1], of the construction Node, whose
               // apndl elements are the bits of Divisor (build code; see
-              // KeptShift)
+              // KeptShift), its calls those of D; none (B 0): Node is the
+              // branch chosen, to run
   OUnpack,    // the state x, a list of B cells held once, into R[1..B] (loop code)
   OPoll,      // an interrupt stops the code
   OCommit,    // R[1..D] = the D elements R[A..A+B-1], owned (apndl ones the
@@ -130,12 +133,29 @@ constexpr int TailShift = 16;
 constexpr uint32_t ElementBits = (1u << MaxBuiltElements) - 1;
 
 // The construction build code chose, and which of its elements (bit i for
-// element i) are apndl, given as their two operands.
+// element i) are apndl, given as their two operands, and which are calls,
+// given as their arguments' values (see CallValues).
 struct Built {
   CNode* Node;
   uint32_t Apndls;
   uint32_t Tails;  // the values that are an apndl's second operand
+  uint32_t Calls;
 };
+
+// A construction's element that calls: a composition whose first step is
+// read-only, or a construction of read-only elements, and whose rest is
+// not. Build code yields that step's value (or its elements' values); the
+// rest is then run on it in full. The number of those values; 0 where k is
+// no such element.
+inline int CallValues(const CNode* k) {
+  if (k->K != KCompose || k->Index < 2 || IsReadOnly(k)) return 0;
+  const CNode* first = k->Kids;
+  if (IsReadOnly(first)) return 1;
+  if (first->K != KConstruct || Count(first) < 1 || Count(first) > MaxBuiltElements) return 0;
+  for (int64_t i = 0; i < Count(first); i++)
+    if (!IsReadOnly(&first->Kids[i])) return 0;
+  return int(Count(first));
+}
 
 // Whether every apndl among the elements that build code yielded makes its
 // cell: its second operand (the bits of tails, over the values) a
@@ -162,7 +182,9 @@ inline const Val* OwnElement(const Val* g, bool apndl, Val& v) {
 
 // c's code run on x (no bottom): the number of values, borrowed, put in
 // out[0..]; 0 where it has none. Build code yields a construction's values
-// and says in *built which construction they are. Loop code yields 1 where
+// and says in *built which construction they are, or ChoseBranch, the
+// branch to run in *built. Loop code yields 1 where
 // the loop is done, x holding the last state, else 0, x holding the state
 // it reached.
 int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built = nullptr);
+constexpr int ChoseBranch = -1;

@@ -69,6 +69,15 @@ inline Taking TakeTailOf(Val& old, Val& fresh) {
   return TakeNone;
 }
 
+// The instruction before the one a test goes on at: the next when b holds,
+// else the one at to. A select, not a branch, so that a test whose outcome
+// varies costs no misprediction of its own (the jump to the next
+// instruction has one, where it varies).
+inline const CodeInstr* Past(bool b, const CodeInstr* pc, const CodeInstr* code, int64_t to) {
+  const CodeInstr* jump = code + to - 1;
+  return b ? pc : jump;
+}
+
 inline void Unbind(const CodeInstr* code, const CodeInstr* pc) {
   CodeInstr* in = const_cast<CodeInstr*>(pc);  // code lives in chunks of its own, written once made
   in->Op = OJump;
@@ -154,7 +163,7 @@ LNull : {
 LJumpNull : {
   const Val& a = R[pc->A];
   if (a.Tag != LIST) goto Fail;
-  if (((a.List == nullptr) ^ pc->P.Param) == 0) pc = code + pc->D - 1;
+  pc = Past((a.List == nullptr) ^ pc->P.Param, pc, code, pc->D);
   KEL_NEXT;
 }
 LJumpCompare : {
@@ -163,7 +172,7 @@ LJumpCompare : {
   Val t;
   if (a.Tag == INT && b.Tag == INT) t.Bool = OutcomeBit(pc->P.Param, CompareInts(a.Int, b.Int));
   else if (!PeekPairSlow(PCompare, pc->P.Param, a, b, t)) goto Fail;
-  if (!t.Bool) pc = code + pc->D - 1;
+  pc = Past(t.Bool, pc, code, pc->D);
   KEL_NEXT;
 }
 LJumpCompareConst : {
@@ -172,7 +181,7 @@ LJumpCompareConst : {
   Val t;
   if (a.Tag == INT && b.Tag == INT) t.Bool = OutcomeBit(pc->P.Param, CompareInts(a.Int, b.Int));
   else if (!PeekPairSlow(PCompare, pc->P.Param, a, b, t)) goto Fail;
-  if (!t.Bool) pc = code + pc->D - 1;
+  pc = Past(t.Bool, pc, code, pc->D);
   KEL_NEXT;
 }
 LAllAny : {
@@ -287,7 +296,7 @@ LNotStack : {
 LJumpFalse : {
   const Val& t = R[pc->A];
   if (t.Tag != BOOLEAN) goto Fail;
-  if (!IsTrue(t)) pc = code + pc->Index - 1;
+  pc = Past(IsTrue(t), pc, code, pc->Index);
   KEL_NEXT;
 }
 LJump:
@@ -305,7 +314,8 @@ LReturnAll:
   built->Node = pc->Node;
   built->Apndls = uint32_t(pc->Divisor) & ElementBits;
   built->Tails = uint32_t(pc->Divisor) >> TailShift;
-  return pc->B;
+  built->Calls = pc->D;
+  return pc->B ? pc->B : ChoseBranch;
 // Loop code (see code.h).
 LUnpack : {
   const ListCell* p = x.List;
@@ -335,17 +345,21 @@ LCommit : {
   ValRoom room[MaxBuiltElements];
   Val* fresh = &room[0].V;
   Taking how[MaxBuiltElements];
+  unsigned taken = 0;  // the bits of the Takings met
   for (int j = 0; j < n; j++) {
     how[j] = TakeNone;
     if (!(kept >> j & 1)) g = TakeOver(g, apndls >> j & 1, R[1 + j], fresh[j], how[j]);
+    taken |= 1u << how[j];
   }
-  for (int j = 0; j < n; j++)
-    if (how[j] == TakeTail) how[j] = TakeTailOf(R[1 + j], fresh[j]);
-  for (int j = 0; j < n; j++) {
-    if (how[j] != TakeOwned) continue;
-    RepTag(R[1 + j], BOTTOM);
-    R[1 + j] = fresh[j];
-  }
+  if (taken & 1u << TakeTail)
+    for (int j = 0; j < n; j++)
+      if (how[j] == TakeTail) how[j] = TakeTailOf(R[1 + j], fresh[j]);
+  if (taken & (1u << TakeOwned | 1u << TakeTail))
+    for (int j = 0; j < n; j++) {
+      if (how[j] != TakeOwned) continue;
+      RepTag(R[1 + j], BOTTOM);
+      R[1 + j] = fresh[j];
+    }
   pc = code + pc->Index - 1;
   KEL_NEXT;
 }

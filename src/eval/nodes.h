@@ -180,6 +180,9 @@ bool ReadOnlyDef(Node* n);
 // The value of k applied to x, which is left alone: k run on a copy of x
 // held in tmp (a composition's steps without a frame of Run's).
 Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp);
+// The steps of composition k from the step from on, on v (owned), as
+// ComputeOnCopy runs them: its EXIT> line where v comes out bottom.
+void RunSteps(CNode* k, int64_t from, Val& v);
 void Walk(const CNode* c, Val& x);
 void ExitLine(Val& src, uint16_t depth, const Val& x);
 void CallPrim(Node* fn, PrimHandler prim, int16_t param, uint16_t depth, Val& x);
@@ -230,10 +233,19 @@ inline void MakeApndlCell(ListCell* cell, const Val& a, const Val& b, Val& v) {
 // returns true when it wrote its own EXIT> line.
 KEL_APART bool RunBinary(CNode* c, Val& x);
 KEL_APART void RunConstruct(CNode* c, Val& x);
-// c's build code (eval/code.h) on x, the construction it chose put in cells
-// in place of x; false, with nothing done, where the code has no values or
-// an apndl in it would report or has no cell.
-KEL_APART bool RunBuilt(CNode* c, Val& x);
+// c's build code (eval/code.h) on x: BuiltDone where the construction it
+// chose is put in cells in place of x; BuiltNone, with nothing done, where
+// the code has no values or an apndl in it would report or has no cell;
+// BuiltBranch where it chose a branch to run, *node; BuiltCalls where the
+// construction *node has calls, made ready in x for RunCalls.
+enum { BuiltNone, BuiltDone, BuiltBranch, BuiltCalls };
+KEL_APART int RunBuilt(CNode* c, Val& x, CNode** node);
+// The calls of construction c, made ready in x by RunBuilt, run in element
+// order, each on its argument in its cell: x is then the construction. An
+// element that comes out bottom makes the whole bottom; where cells run
+// out in a call, the elements not reached hold the argument, as the walker
+// leaves them.
+KEL_APART void RunCalls(CNode* c, Val& x);
 // The same made from x, which is left alone, into out: false, with nothing
 // made, also where no cell can be had without a report.
 bool BuildFrom(CNode* c, const Val& x, Val& out);

@@ -218,10 +218,11 @@ void ConstructInPlace(CNode* c, Val& x) {
   PutInPlace(x, vals, same, n, refs);
 }
 
-// The values of c's build code on x (borrowed) in got, and which
-// construction they are; false where it has none.
-bool BuiltValues(CNode* c, const Val& x, Val* got, Built& b) {
-  return !EvalStopped() && x.Tag != BOTTOM && RunCode(c->Code, x, got, &b) != 0;
+// The number of values of c's build code on x (borrowed) in got, and which
+// construction they are; 0 where it has none, ChoseBranch where it chose a
+// branch to run (b.Node).
+int BuiltValues(CNode* c, const Val& x, Val* got, Built& b) {
+  return EvalStopped() || x.Tag == BOTTOM ? 0 : RunCode(c->Code, x, got, &b);
 }
 
 // The construction's elements, owned, in list's cells (as many as it has);
@@ -277,19 +278,87 @@ bool PutBuilt(Val& x, const Built& b, const Val* got) {
 }
 }  // namespace
 
-bool RunBuilt(CNode* c, Val& x) {
+namespace {
+// A construction with calls (see CallValues), from its build code's values
+// got, borrowed from x: every value owned and each call's argument made in
+// new cells, which x then holds, and after them one more cell, holding the
+// argument x was. The calls are run after (RunCalls), from a frame without
+// the values. False, with nothing done, where the cells for all of it
+// cannot be had at once.
+bool PrepareCalls(Val& x, const Built& b, const Val* got) {
+  CNode* c = b.Node;
+  int64_t n = Count(c);
+  int64_t cells = n + 1 + __builtin_popcount(b.Apndls);
+  for (int64_t i = 0; i < n; i++)
+    if ((b.Calls >> i & 1) && !IsReadOnly(c->Kids[i].Kids)) cells += CallValues(&c->Kids[i]);
+  if (!ApndlsCan(got, b.Apndls, b.Tails)) return false;
+  if (PoolFreeCells(ListPoolState()) < cells && (cells > ListPageCells || !AllocListPage())) return false;
+  ListCell* list = nullptr;
+  NewCells(&list, n + 1);
+  ListCell* e = list;
+  for (int64_t i = 0; i < n; i++, e = e->Next) {
+    CNode* k = &c->Kids[i];
+    if (!(b.Calls >> i & 1)) {
+      got = OwnElement(got, b.Apndls >> i & 1, e->Val);
+    } else if (IsReadOnly(k->Kids)) {
+      CopyObject(e->Val, *got++);
+    } else {
+      ListCell* arg = nullptr;
+      NewCells(&arg, Count(k->Kids));
+      for (ListCell* a = arg; a; a = a->Next) CopyObject(a->Val, *got++);
+      e->Val.Tag = LIST;
+      e->Val.List = arg;
+    }
+  }
+  e->Val = x;
+  x.Tag = LIST;
+  x.List = list;
+  return true;
+}
+}  // namespace
+
+void RunCalls(CNode* c, Val& x) {
+  int64_t n = Count(c);
+  ListCell* last = x.List;
+  for (int64_t i = 1; i < n; i++) last = last->Next;
+  const Val& arg = last->Next->Val;
+  ListCell* e = x.List;
+  for (int64_t i = 0; i < n; i++, e = e->Next) {
+    if (IsReadOnly(&c->Kids[i]) || ApndlOf(&c->Kids[i])) continue;  // not a call
+    RunSteps(&c->Kids[i], 1, e->Val);
+    if (e->Val.Tag == BOTTOM) return RepTag(x, BOTTOM);
+    if (ErrorFlag) {
+      // As the walker leaves it: the elements not reached hold x.
+      for (ListCell* rest = e->Next; rest != last->Next; rest = rest->Next) {
+        Release(rest->Val);
+        CopyObject(rest->Val, arg);
+      }
+      break;
+    }
+  }
+  ListCell* held = last->Next;
+  last->Next = nullptr;
+  DelLPtr(held);
+}
+
+int RunBuilt(CNode* c, Val& x, CNode** node) {
   assert(!IsReadOnly(c) && "code on a node that is not read-only is build code");
   ValRoom room[MaxBuilt];
   Val* got = &room[0].V;
   Built b;
-  return BuiltValues(c, x, got, b) && PutBuilt(x, b, got);
+  int values = BuiltValues(c, x, got, b);
+  if (!values) return BuiltNone;
+  *node = b.Node;
+  if (values == ChoseBranch) return BuiltBranch;
+  if (b.Calls) return PrepareCalls(x, b, got) ? BuiltCalls : BuiltNone;
+  return PutBuilt(x, b, got) ? BuiltDone : BuiltNone;
 }
 
 bool BuildFrom(CNode* c, const Val& x, Val& out) {
   ValRoom room[MaxBuilt];
   Val* got = &room[0].V;
   Built b;
-  if (!BuiltValues(c, x, got, b)) return false;
+  if (BuiltValues(c, x, got, b) <= 0 || b.Calls) return false;
   int64_t n = Count(b.Node);
   ListCell* list = nullptr;
   if (PoolFreeCells(ListPoolState()) >= n || AllocListPage()) NewCells(&list, n);
@@ -303,7 +372,12 @@ bool BuildFrom(CNode* c, const Val& x, Val& out) {
 }
 
 void RunConstruct(CNode* c, Val& x) {
-  if (c->Code && RunBuilt(c, x)) return;
+  if (c->Code) {
+    CNode* node = nullptr;
+    int built = RunBuilt(c, x, &node);
+    if (built == BuiltCalls) return RunCalls(node, x);
+    if (built == BuiltDone) return;
+  }
   int64_t n = Count(c);
   if (n <= InPlaceLimit && x.Tag == LIST && !ErrorFlag && HeldOnce(x.List, n)) return ConstructInPlace(c, x);
   ListCell* list = nullptr;

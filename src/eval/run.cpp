@@ -241,6 +241,8 @@ bool PeekCopy(CNode* c, const Val& x, Val& out) {
 // into out; false, with nothing made, where an element cannot be had so or
 // no cell without a report.
 bool ConstructBorrowed(CNode* c, const Val& x, Val& out) {
+  for (int64_t i = 0; c->Code && i < c->Index; i++)
+    if (!IsReadOnly(&c->Kids[i]) && !ApndlOf(&c->Kids[i])) return false;  // a call: run in full
   if (c->Code) return BuildFrom(c, x, out);
   int64_t n = c->Index;
   for (int64_t i = 0; i < n; i++)
@@ -277,6 +279,13 @@ __attribute__((noinline)) int64_t StartOnCopy(CNode* k, const Val& x, Val& tmp) 
 }
 }  // namespace
 
+// RunSteps, inline where a recursion passes through (ComputeOnCopy), so
+// that it costs no frame of its own per level.
+__attribute__((always_inline)) inline void StepsFrom(CNode* k, int64_t from, Val& v) {
+  for (int64_t i = from; i < k->Index && v.Tag != BOTTOM; i++) Step(&k->Kids[i], v);
+  if (v.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, v);
+}
+
 Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp) {
   // apndl of borrowed operands (alone, or the one step of a composition)
   // makes its one cell from x as it stands.
@@ -286,11 +295,11 @@ Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp) {
     Run(k, tmp);
     return &tmp;
   }
-  int64_t i = StartOnCopy(k, x, tmp);
-  for (; i < k->Index && tmp.Tag != BOTTOM; i++) Step(&k->Kids[i], tmp);
-  if (tmp.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, tmp);
+  StepsFrom(k, StartOnCopy(k, x, tmp), tmp);
   return &tmp;
 }
+
+void RunSteps(CNode* k, int64_t from, Val& v) { StepsFrom(k, from, v); }
 
 void Run(CNode* c, Val& x) {
   CNode* const start = c;
@@ -343,7 +352,19 @@ void Run(CNode* c, Val& x) {
       case KConstruct: RunConstruct(c, x); break;
       case KBinary: written = RunBinary(c, x); break;
       case KIf: {
-        if (c->Code && !IsReadOnly(c) && RunBuilt(c, x)) break;
+        if (c->Code && !IsReadOnly(c)) {
+          CNode* node = nullptr;
+          int built = RunBuilt(c, x, &node);
+          if (built == BuiltDone) break;
+          if (built != BuiltNone) {
+            // The branch chosen, or the construction whose calls now run:
+            // its EXIT> lines are the way down to it.
+            c = node;
+            if (built == BuiltBranch) goto next;
+            RunCalls(c, x);
+            break;
+          }
+        }
         int test = Test(c, x, IfNode);
         if (test < 0) {
           RepTag(x, BOTTOM);

@@ -435,3 +435,59 @@ TEST_F(CompiledDefs, TidiedCodeMatchesTheWalker) {
   SetDef(n, Val());
   SetDef(eq, Val());
 }
+
+// A construction some of whose elements call (a read-only first step, then
+// the rest run in full) has build code: the values are had at once, the
+// calls then run in element order on their arguments. An IF chain choosing
+// such a construction runs as one code. Where a call comes out bottom, the
+// whole does, with the walker's EXIT> lines from the construction up
+// through the IFs that chose it; where a value cannot be had, the walker's
+// report. Each against the walker, applied several times.
+TEST_F(CompiledDefs, ConstructionsWithCallsMatchTheWalker) {
+  struct Def {
+    const char *Name, *Text;
+  } defs[] = {
+      {"cins", "IF 1 | /math/logic/null THEN [#<>, 2, #<>] ELSIF [2, 1 | 2] | /math/logic/< THEN"
+               " [[1 | 1, 2] | /ctest/cins, 1 | 2, 1 | 3] ELSIF [1 | 2, 2] | /math/logic/< THEN"
+               " [1 | 1, 1 | 2, [1 | 3, 2] | /ctest/cins] ELSE 1 END"},
+      {"ccp", "IF /math/logic/null THEN #<> ELSE [/sys/tl | /ctest/ccp, 1] END"},
+      {"cmid", "[1, [2, 3] | /math/arith/+ | /ctest/cdbl, [1, 3] | /sys/apndl, 2 | /ctest/cdbl]"},
+      {"cdbl", "[/sys/id, /sys/id] | /math/arith/+ | [/sys/id, #1] | /math/arith/-"},
+  };
+  for (const Def& d : defs) {
+    Node* n = FunctionAt(std::string("/ctest/") + d.Name);
+    ASSERT_NE(n, nullptr);
+    Val def = Read(d.Text, true);
+    SetDef(n, def);
+    RepTag(def, BOTTOM);
+  }
+  struct Case {
+    const char *Name, *Object;
+  } cases[] = {
+      {"cins", "<<<<>,5,<>>,8,<<>,9,<>>>,7>"},
+      {"cins", "<<<<>,5,<>>,8,<<>,9,<>>>,10>"},
+      {"cins", "<<<<>,5,<>>,8,<<>,9,<>>>,8>"},
+      // A key deep down that cannot be compared: the call below reports.
+      {"cins", "<<<<>,5,<>>,8,<<>,x,<>>>,10>"},
+      {"cins", "<<>,x>"},
+      {"ccp", "<1,2,3>"},
+      {"ccp", "<1,<2>,3>"},
+      {"ccp", "7"},
+      {"cmid", "<2,3,<4>>"},
+      {"cmid", "<2,a,<4>>"},
+      {"cmid", "<2,3,4>"},
+  };
+  for (const Case& k : cases) {
+    Node* n = FunctionAt(std::string("/ctest/") + k.Name);
+    WalkerOnly = true;
+    std::string walkedOut;
+    std::string walked = ApplyNode(n, k.Object, &walkedOut);
+    WalkerOnly = false;
+    for (int i = 0; i < 3; i++) {
+      std::string out;
+      EXPECT_EQ(ApplyNode(n, k.Object, &out), walked) << k.Name << " on " << k.Object;
+      EXPECT_EQ(out, walkedOut) << k.Name << " on " << k.Object;
+    }
+  }
+  for (const Def& d : defs) SetDef(FunctionAt(std::string("/ctest/") + d.Name), Val());
+}
