@@ -45,6 +45,11 @@ struct Maker {
   // IF's branch drops its own at its end, copied-in code its own.
   uint8_t Avail[MaxInstrs];
   int AvailN = 0;
+  // Those of an IF's one branch whose other is #f, had wherever the IF's
+  // value (TrueReg) is true: on past a test of it.
+  uint8_t TrueAvail[MaxInstrs];
+  int TrueAvailN = 0;
+  int TrueReg = -1;
   // A register holding a construction made up on the stack: its elements'
   // registers; and a register a move filled: its source plus 1. So an
   // element picked from such a construction is read where it was computed.
@@ -226,19 +231,44 @@ void GenInto(Maker& m, CNode* kid, int a, int d) {
   if (!m.Joined[d]) m.Src[d] = uint8_t(r + 1);
 }
 
+bool IsFalse(const CNode* c) { return c->Shape == SConst && c->Const->Tag == BOOLEAN && !IsTrue(*c->Const); }
+
+// The computations of a branch (those since had), kept for where the IF's
+// value is true when the other branch is #f.
+void KeepWhereTrue(Maker& m, int had, const CNode* other, int d) {
+  if (!IsFalse(other)) return;
+  m.TrueAvailN = m.AvailN - had;
+  std::memcpy(m.TrueAvail, m.Avail + had, size_t(m.TrueAvailN));
+  m.TrueReg = d;
+}
+
+// A test of R[t] on at the next instruction where true; what is had there.
+int GenJumpFalse(Maker& m, int t) {
+  int at = m.Emit(OJumpFalse, 0, t);
+  if (m.TrueReg == t && m.AvailN + m.TrueAvailN <= MaxInstrs) {
+    std::memcpy(m.Avail + m.AvailN, m.TrueAvail, size_t(m.TrueAvailN));
+    m.AvailN += m.TrueAvailN;
+  }
+  m.TrueReg = -1;
+  return at;
+}
+
 int GenIf(Maker& m, CNode* c, int a) {
   int t = Gen(m, &c->Kids[0], a);
-  int test = m.Emit(OJumpFalse, 0, t);
+  int had = m.AvailN;  // on both ways; past the test, more where it is true
+  int test = GenJumpFalse(m, t);
   int d = m.Reg();
   m.Joined[d] = true;
-  int had = m.AvailN;
   GenInto(m, &c->Kids[1], a, d);
+  KeepWhereTrue(m, had, &c->Kids[2], d);
   m.AvailN = had;
   int skip = m.Emit(OJump);
   m.Instrs[test].Index = m.N;
   GenInto(m, &c->Kids[2], a, d);
+  KeepWhereTrue(m, had, &c->Kids[1], d);
   m.AvailN = had;
   m.Instrs[skip].Index = m.N;
+  m.TrueReg = IsFalse(&c->Kids[1]) || IsFalse(&c->Kids[2]) ? d : -1;
   return d;
 }
 
@@ -422,8 +452,8 @@ void GenBuild(Maker& m, CNode* c) {
   }
   if (c->K == KIf) {
     int t = Gen(m, &c->Kids[0], 0);
-    int test = m.Emit(OJumpFalse, 0, t);
     int had = m.AvailN;
+    int test = GenJumpFalse(m, t);
     GenBuild(m, &c->Kids[1]);
     m.AvailN = had;
     m.Instrs[test].Index = m.N;
@@ -439,9 +469,18 @@ void GenBuild(Maker& m, CNode* c) {
   }
   int vals = 0;
   for (int j = 0; j < n; j++) vals += kept >> j & 1 ? 0 : ElementValues(&c->Kids[j], true);
+  // Loop code's values stay where they are computed, their registers
+  // listed in the commit (MapCommit): no move puts them in a row.
+  bool mapped = m.LoopTop >= 0 && vals <= MapCommit;
+  uint8_t map[MapCommit] = {};
   int base = m.Regs;
-  for (int j = 0; j < vals; j++) m.Reg();
+  for (int j = 0; !mapped && j < vals; j++) m.Reg();
   int v = base;
+  auto put = [&](CNode* kid) {
+    if (mapped) map[v - base] = uint8_t(Gen(m, kid, 0));
+    else GenInto(m, kid, 0, v);
+    v++;
+  };
   uint32_t apndls = 0;
   uint32_t tails = 0;
   uint32_t calls = 0;
@@ -455,27 +494,28 @@ void GenBuild(Maker& m, CNode* c) {
       assert(m.LoopTop < 0 && CallValues(k) > 0 && "an element that calls");
       calls |= uint32_t(1) << j;
       CNode* first = k->Kids;
-      if (IsReadOnly(first)) GenInto(m, first, 0, v++);
+      if (IsReadOnly(first)) put(first);
       else
-        for (int64_t i = 0; i < Count(first); i++) GenInto(m, &first->Kids[i], 0, v++);
+        for (int64_t i = 0; i < Count(first); i++) put(&first->Kids[i]);
       continue;
     }
     if (!a) {
-      GenInto(m, k, 0, v++);
+      put(k);
       continue;
     }
     apndls |= uint32_t(1) << j;
     tails |= uint32_t(1) << (v + 1 - base);
-    GenInto(m, &a->Kids[0], 0, v++);
-    GenInto(m, &a->Kids[1], 0, v++);
+    put(&a->Kids[0]);
+    put(&a->Kids[1]);
     if (a->Bits & UnboundBit) m.Instrs[m.Emit(OBindOp)].Node = a;
   }
   if (m.LoopTop >= 0) {
     // Loop code: the values become the state, and the loop goes on.
     if (n != m.Unpacked) m.Failed = true;
-    CodeInstr& in = m.Instrs[m.Emit(OCommit, n, base, vals)];
+    assert(m.LoopTop == 1 && "a loop goes on past its Unpack");
+    CodeInstr& in = m.Instrs[m.Emit(OCommit, n, mapped ? 0 : base, vals)];
     in.Divisor = int32_t(apndls | kept << KeptShift | tails << TailShift);
-    in.Index = m.LoopTop;
+    if (mapped) std::memcpy(&in.Index, map, sizeof map);
     return;
   }
   CodeInstr& ret = m.Instrs[m.Emit(OReturnAll, int(calls), base, vals)];
@@ -508,7 +548,7 @@ void GenLoop(Maker& m, CNode* c) {
   m.LoopTop = m.N;
   m.Emit(OPoll);
   int t = Gen(m, &c->Kids[0], 0);
-  int done = m.Emit(OJumpFalse, 0, t);
+  int done = GenJumpFalse(m, t);
   GenBuild(m, &c->Kids[1]);
   m.Instrs[done].Index = m.N;
   m.Emit(OPack, 0, 0, n);

@@ -70,9 +70,10 @@ enum CodeOp : uint8_t {
               // branch chosen, to run
   OUnpack,    // the state x, a list of B cells held once, into R[1..B] (loop code)
   OPoll,      // an interrupt stops the code
-  OCommit,    // R[1..D] = the D elements R[A..A+B-1], owned (apndl ones the
+  OCommit,    // R[1..D] = the D elements R[A..A+B-1] (A 0: the B registers
+              // whose numbers are the bytes of Index), owned (apndl ones the
               // bits of Divisor, those kept as they are, with no value, the
-              // bits from KeptShift on: see there); on at Index
+              // bits from KeptShift on: see there); on at 1, past OUnpack
   OPack,      // R[1..B] back into the state's cells: the loop is done
   // Made by tidying (eval/codetidy.cpp), from the instructions above:
   OAllAny,    // R[D] = all (Param 1) or any (0) of the booleans R[A..A+B-1]
@@ -131,6 +132,8 @@ constexpr int MaxBuilt = 2 * MaxBuiltElements;
 constexpr int KeptShift = 8;
 constexpr int TailShift = 16;
 constexpr uint32_t ElementBits = (1u << MaxBuiltElements) - 1;
+// The most values a loop's commit lists by register (OCommit).
+constexpr int MapCommit = 8;
 
 // The construction build code chose, and which of its elements (bit i for
 // element i) are apndl, given as their two operands, and which are calls,

@@ -1,6 +1,7 @@
 // Running borrowed code, build code and loop code (eval/code.h): one loop
 // over the instructions, each going on to the next by a jump of its own.
 #include <cassert>
+#include <cstring>
 
 #include "eval/borrow.h"
 #include "eval/code.h"
@@ -338,6 +339,15 @@ LCommit : {
   // may be a part of one. (The values are in registers of their own, never
   // the state's.)
   const Val* g = &R[pc->A];
+  ValRoom listed[MapCommit];
+  if (pc->A == 0) {
+    // The values from the registers listed, before any of the state's
+    // changes (a value may be a state's element).
+    uint8_t map[MapCommit];
+    std::memcpy(map, &pc->Index, sizeof map);
+    for (int v = 0; v < pc->B; v++) listed[v].V = R[map[v]];
+    g = &listed[0].V;
+  }
   int n = pc->D;
   uint32_t apndls = uint32_t(pc->Divisor) & ElementBits;
   uint32_t kept = uint32_t(pc->Divisor) >> KeptShift & ElementBits;
@@ -360,7 +370,7 @@ LCommit : {
       RepTag(R[1 + j], BOTTOM);
       R[1 + j] = fresh[j];
     }
-  pc = code + pc->Index - 1;
+  pc = code;  // on at 1, past OUnpack
   KEL_NEXT;
 }
 LPack:

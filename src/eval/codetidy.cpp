@@ -55,7 +55,7 @@ uint16_t Form(const CodeInstr& in) {
     case OMove: return ReadA | WriteD | Removable;
     case OReturn: return ReadA;
     case OReturnAll: return ReadRow;
-    case OCommit: return ReadRow | JumpIndex;
+    case OCommit: return ReadRow;  // on at 1, always
     case OPack: return ReadState;
     case OAllAny: return ReadRow | WriteD;
     case OJumpCompare: return ReadA | ReadB | JumpD;
@@ -76,8 +76,13 @@ void ForReads(const CodeInstr& in, F f) {
   uint16_t form = Form(in);
   if (form & ReadA) f(int(in.A));
   if (form & ReadB) f(int(in.B));
-  if (form & ReadRow)
+  if ((form & ReadRow) && in.Op == OCommit && in.A == 0) {
+    uint8_t map[MapCommit];
+    std::memcpy(map, &in.Index, sizeof map);
+    for (int j = 0; j < in.B; j++) f(int(map[j]));
+  } else if (form & ReadRow) {
     for (int j = 0; j < in.B; j++) f(in.A + j);
+  }
   if (form & ReadState)
     for (int j = 1; j <= in.B; j++) f(j);
 }
@@ -188,7 +193,7 @@ bool Coalesce(Tidy& t, int p) {
     ForReads(t.In[i], [&](int r) { touches |= r == d; });
     int to = Target(t.In[i]);
     if (touches || (to >= 0 && (to < first || to > p))) return false;
-    if (t.In[i].Op == OReturn || t.In[i].Op == OReturnAll) return false;
+    if (t.In[i].Op == OReturn || t.In[i].Op == OReturnAll || t.In[i].Op == OCommit) return false;  // a way out
   }
   for (int i = first; i < p; i++) {
     CodeInstr& in = t.In[i];

@@ -412,6 +412,17 @@ TEST_F(CompiledDefs, TidiedCodeMatchesTheWalker) {
       // elements are read where they are.
       {"IF [1, 2] | /ctest/teq THEN #same ELSIF [[1, 2] | /math/arith/-, 3] | /ctest/teq THEN #diag ELSE #free END",
        {"<4,4,0>", "<5,2,3>", "<5,t,3>"}},
+      // A test that is #f on one branch: what the other computed is had
+      // past it, and only there.
+      {"IF IF 1 | /math/logic/null THEN #f ELSE [1 | 1, 2] | /math/logic/< END THEN [2, 1 | 1] | /math/arith/-"
+       " ELSE [1 | 1, 2] | /math/logic/< END",
+       {"<<3>,5>", "<<>,5>", "<<7>,5>"}},
+      {"IF IF [2, #0] | /math/logic/> THEN [2 | /math/arith/-, 1 | 1] | /math/logic/< ELSE #f END"
+       " THEN [2 | /math/arith/-, 1 | 1] | /math/logic/< | [/sys/id, 1 | 1] ELSE [2 | /math/arith/-, 1] END",
+       {"<<3>,2>", "<<3>,-2>", "<<3>,0>"}},
+      {"IF IF [1, #0] | /math/logic/> THEN #t ELSE [2, 1] | /math/logic/< END"
+       " THEN [2, 1] | /math/logic/< ELSE #x END",
+       {"<5,9>", "<-1,3>", "<-5,-9>"}},
       // all and any over elements that are not all booleans.
       {"[/sys/id, [/sys/id, #1] | /math/logic/=] | /math/logic/any", {"1", "#f", "2"}},
       {"[[1, 2] | /math/logic/<, 3] | /math/logic/all", {"<1,2,t>", "<2,1,t>", "<1,2,3>"}},
