@@ -414,17 +414,30 @@ int ElementValues(CNode* k, bool calls) {
   return n ? n : -1;
 }
 
+// Whether a name in c is still to be bound.
+bool HasUnbound(const CNode* c) {
+  if (c->Bits & UnboundBit) return true;
+  for (int64_t i = 0; HasKids(c) && i < Count(c); i++)
+    if (HasUnbound(&c->Kids[i])) return true;
+  return false;
+}
+
 // Whether c gets build code: a construction of read-only elements, apndl
 // of read-only operands or (with calls) calls (not one made up on the
 // stack, whose composition's code covers it), or an IF with a read-only
-// test between two such nodes.
+// test between two such nodes. The values come before any call runs, so
+// past a call no name may be still to bind: the walker binds it only once
+// the call is made (it would print it otherwise where the call fails).
 bool Builds(CNode* c, bool calls = true) {
   if (c->K == KIf) return IsReadOnly(&c->Kids[0]) && Builds(&c->Kids[1], calls) && Builds(&c->Kids[2], calls);
   if (c->K != KConstruct || (c->Bits & StackBit) || Count(c) < 1 || Count(c) > MaxBuiltElements) return false;
   int values = 0;
+  bool called = false;
   for (int64_t i = 0; i < Count(c); i++) {
-    int n = ElementValues(&c->Kids[i], calls);
-    if (n < 0) return false;
+    CNode* k = &c->Kids[i];
+    int n = ElementValues(k, calls);
+    if (n < 0 || (called && HasUnbound(k))) return false;
+    called = called || (!IsReadOnly(k) && !ApndlOf(k));
     values += n;
   }
   return values <= MaxBuilt;
@@ -494,7 +507,7 @@ void GenBuild(Maker& m, CNode* c) {
       assert(m.LoopTop < 0 && CallValues(k) > 0 && "an element that calls");
       calls |= uint32_t(1) << j;
       CNode* first = k->Kids;
-      if (IsReadOnly(first)) put(first);
+      if (first->K != KConstruct) put(first);
       else
         for (int64_t i = 0; i < Count(first); i++) put(&first->Kids[i]);
       continue;

@@ -153,12 +153,15 @@ struct Built {
 inline int CallValues(const CNode* k) {
   if (k->K != KCompose || k->Index < 2 || IsReadOnly(k)) return 0;
   const CNode* first = k->Kids;
-  if (IsReadOnly(first)) return 1;
-  if (first->K != KConstruct || Count(first) < 1 || Count(first) > MaxBuiltElements) return 0;
+  if (first->K != KConstruct) return IsReadOnly(first) ? 1 : 0;
+  if (Count(first) < 1 || Count(first) > MaxBuiltElements) return 0;
   for (int64_t i = 0; i < Count(first); i++)
     if (!IsReadOnly(&first->Kids[i])) return 0;
   return int(Count(first));
 }
+// The values a call's first step was yielded as, once its code is made
+// (whatever is marked read-only since): by its shape alone.
+inline int64_t CallArgValues(const CNode* k) { return k->Kids->K == KConstruct ? Count(k->Kids) : 1; }
 
 // Whether every apndl among the elements that build code yielded makes its
 // cell: its second operand (the bits of tails, over the values) a

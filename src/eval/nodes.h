@@ -237,15 +237,17 @@ KEL_APART void RunConstruct(CNode* c, Val& x);
 // chose is put in cells in place of x; BuiltNone, with nothing done, where
 // the code has no values or an apndl in it would report or has no cell;
 // BuiltBranch where it chose a branch to run, *node; BuiltCalls where the
-// construction *node has calls, made ready in x for RunCalls.
+// construction *node has calls (the elements of the bits *calls, as its
+// code found them), made ready in x for RunCalls.
 enum { BuiltNone, BuiltDone, BuiltBranch, BuiltCalls };
-KEL_APART int RunBuilt(CNode* c, Val& x, CNode** node);
-// The calls of construction c, made ready in x by RunBuilt, run in element
-// order, each on its argument in its cell: x is then the construction. An
+KEL_APART int RunBuilt(CNode* c, Val& x, CNode** node, uint32_t* calls);
+// The calls of construction c (the elements of the bits calls), made ready
+// in x by RunBuilt, run in element order, each on its argument in its
+// cell: x is then the construction. An
 // element that comes out bottom makes the whole bottom; where cells run
 // out in a call, the elements not reached hold the argument, as the walker
 // leaves them.
-KEL_APART void RunCalls(CNode* c, Val& x);
+KEL_APART void RunCalls(CNode* c, Val& x, uint32_t calls);
 // The same made from x, which is left alone, into out: false, with nothing
 // made, also where no cell can be had without a report.
 bool BuildFrom(CNode* c, const Val& x, Val& out);

@@ -290,7 +290,7 @@ bool PrepareCalls(Val& x, const Built& b, const Val* got) {
   int64_t n = Count(c);
   int64_t cells = n + 1 + __builtin_popcount(b.Apndls);
   for (int64_t i = 0; i < n; i++)
-    if ((b.Calls >> i & 1) && !IsReadOnly(c->Kids[i].Kids)) cells += CallValues(&c->Kids[i]);
+    if ((b.Calls >> i & 1) && c->Kids[i].Kids->K == KConstruct) cells += CallArgValues(&c->Kids[i]);
   if (!ApndlsCan(got, b.Apndls, b.Tails)) return false;
   if (PoolFreeCells(ListPoolState()) < cells && (cells > ListPageCells || !AllocListPage())) return false;
   ListCell* list = nullptr;
@@ -300,7 +300,7 @@ bool PrepareCalls(Val& x, const Built& b, const Val* got) {
     CNode* k = &c->Kids[i];
     if (!(b.Calls >> i & 1)) {
       got = OwnElement(got, b.Apndls >> i & 1, e->Val);
-    } else if (IsReadOnly(k->Kids)) {
+    } else if (k->Kids->K != KConstruct) {
       CopyObject(e->Val, *got++);
     } else {
       ListCell* arg = nullptr;
@@ -317,14 +317,14 @@ bool PrepareCalls(Val& x, const Built& b, const Val* got) {
 }
 }  // namespace
 
-void RunCalls(CNode* c, Val& x) {
+void RunCalls(CNode* c, Val& x, uint32_t calls) {
   int64_t n = Count(c);
   ListCell* last = x.List;
   for (int64_t i = 1; i < n; i++) last = last->Next;
   const Val& arg = last->Next->Val;
   ListCell* e = x.List;
   for (int64_t i = 0; i < n; i++, e = e->Next) {
-    if (IsReadOnly(&c->Kids[i]) || ApndlOf(&c->Kids[i])) continue;  // not a call
+    if (!(calls >> i & 1)) continue;
     RunSteps(&c->Kids[i], 1, e->Val);
     if (e->Val.Tag == BOTTOM) return RepTag(x, BOTTOM);
     if (ErrorFlag) {
@@ -341,7 +341,7 @@ void RunCalls(CNode* c, Val& x) {
   DelLPtr(held);
 }
 
-int RunBuilt(CNode* c, Val& x, CNode** node) {
+int RunBuilt(CNode* c, Val& x, CNode** node, uint32_t* calls) {
   assert(!IsReadOnly(c) && "code on a node that is not read-only is build code");
   ValRoom room[MaxBuilt];
   Val* got = &room[0].V;
@@ -349,6 +349,7 @@ int RunBuilt(CNode* c, Val& x, CNode** node) {
   int values = BuiltValues(c, x, got, b);
   if (!values) return BuiltNone;
   *node = b.Node;
+  *calls = b.Calls;
   if (values == ChoseBranch) return BuiltBranch;
   if (b.Calls) return PrepareCalls(x, b, got) ? BuiltCalls : BuiltNone;
   return PutBuilt(x, b, got) ? BuiltDone : BuiltNone;
@@ -374,8 +375,9 @@ bool BuildFrom(CNode* c, const Val& x, Val& out) {
 void RunConstruct(CNode* c, Val& x) {
   if (c->Code) {
     CNode* node = nullptr;
-    int built = RunBuilt(c, x, &node);
-    if (built == BuiltCalls) return RunCalls(node, x);
+    uint32_t calls = 0;
+    int built = RunBuilt(c, x, &node, &calls);
+    if (built == BuiltCalls) return RunCalls(node, x, calls);
     if (built == BuiltDone) return;
   }
   int64_t n = Count(c);

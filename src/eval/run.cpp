@@ -354,14 +354,15 @@ void Run(CNode* c, Val& x) {
       case KIf: {
         if (c->Code && !IsReadOnly(c)) {
           CNode* node = nullptr;
-          int built = RunBuilt(c, x, &node);
+          uint32_t calls = 0;
+          int built = RunBuilt(c, x, &node, &calls);
           if (built == BuiltDone) break;
           if (built != BuiltNone) {
             // The branch chosen, or the construction whose calls now run:
             // its EXIT> lines are the way down to it.
             c = node;
             if (built == BuiltBranch) goto next;
-            RunCalls(c, x);
+            RunCalls(c, x, calls);
             break;
           }
         }

@@ -818,3 +818,48 @@ EXIT>  ? : $T/u/loop
 ?
 kel> 3
 kel> 
+
+=== a construction whose elements call: its first application binds as the walker does
+--- file u/f
+DEF f AS IF null THEN #<f,t> ELSE [1 | #<0.5, t> | n, tl | f] | 2 END;
+--- file u/n
+DEF n AS length;
+--- file u/use
+DEF use AS [1 | bad, 2 | sub1];
+--- file u/bad
+DEF bad AS [id, #x] | apndr | sum;
+--- file u/%IMPORT
+FROM /sys IMPORT tl, length, id, apndr;
+FROM /math/arith IMPORT sub1, sum;
+FROM /math/logic IMPORT null;
+--- cwd u
+--- stdin
+show <3,1,7> : f ;
+show <3,1,7> : f ;
+depth 3
+show <1,2> : use ;
+show <1,2> : use ;
+--- stdout
+kel> <f,t>
+kel> <f,t>
+kel> kel> 
+/sys/apndr: must be <sequence object>
+<1,x>
+ | | | | |EXIT>  ? : /sys/apndr
+ | | | |EXIT>  ? : [/sys/id,#x]|/sys/apndr|/math/arith/sum
+ | | |EXIT>  ? : $T/u/bad
+ | |EXIT>  ? : 1|$T/u/bad
+ |EXIT>  ? : [1|$T/u/bad,2|/math/arith/"sub1"]
+EXIT>  ? : $T/u/use
+?
+kel> 
+/sys/apndr: must be <sequence object>
+<1,x>
+ | | | | |EXIT>  ? : /sys/apndr
+ | | | |EXIT>  ? : [/sys/id,#x]|/sys/apndr|/math/arith/sum
+ | | |EXIT>  ? : $T/u/bad
+ | |EXIT>  ? : 1|$T/u/bad
+ |EXIT>  ? : [1|$T/u/bad,2|/math/arith/"sub1"]
+EXIT>  ? : $T/u/use
+?
+kel> 

@@ -11,6 +11,7 @@
 
 #include "defs/files.h"
 #include "defs/parser.h"
+#include "defs/formprint.h"
 #include "eval/apply.h"
 #include "eval/compile.h"
 #include "eval/nodes.h"
@@ -501,4 +502,49 @@ TEST_F(CompiledDefs, ConstructionsWithCallsMatchTheWalker) {
     }
   }
   for (const Def& d : defs) SetDef(FunctionAt(std::string("/ctest/") + d.Name), Val());
+}
+
+// A construction with calls on its first application, its names still to
+// be bound: an element found read-only only later is still run as the call
+// its code made it, and a name past a call that fails is left unbound, as
+// the walker leaves it (an EXIT> line prints it so). The compiled engine
+// runs first here, so that the walker has bound nothing for it.
+TEST_F(CompiledDefs, CallsOnAFirstApplicationMatchTheWalker) {
+  struct Case {
+    const char *Name, *Def, *Helper, *Object;
+  } cases[] = {
+      {"cfirst", "IF /math/logic/null THEN #<f,t> ELSE [1 | #<0.5, t> | /ctest/clen, /sys/tl | /ctest/cfirst] | 2 END",
+       "/sys/length", "<3,1,7>"},
+      {"cuse", "[1 | /ctest/cbad, 2 | /math/arith/sub1]", "[/sys/id, #x] | /sys/apndr | /math/arith/sum", "<1,2>"},
+  };
+  const char* helpers[] = {"clen", "cbad"};
+  int16_t depth = PrintDepth;
+  PrintDepth = 3;
+  for (size_t c = 0; c < sizeof cases / sizeof cases[0]; c++) {
+    const Case& k = cases[c];
+    Node* n = FunctionAt(std::string("/ctest/") + k.Name);
+    Node* h = FunctionAt(std::string("/ctest/") + helpers[c]);
+    ASSERT_NE(n, nullptr);
+    ASSERT_NE(h, nullptr);
+    auto define = [&] {
+      for (auto [node, text] : {std::pair{n, k.Def}, std::pair{h, k.Helper}}) {
+        Val def = Read(text, true);
+        SetDef(node, def);
+        RepTag(def, BOTTOM);
+      }
+    };
+    define();
+    std::string firstOut;
+    std::string first = ApplyNode(n, k.Object, &firstOut);
+    define();
+    WalkerOnly = true;
+    std::string walkedOut;
+    std::string walked = ApplyNode(n, k.Object, &walkedOut);
+    WalkerOnly = false;
+    EXPECT_EQ(first, walked) << k.Name;
+    EXPECT_EQ(firstOut, walkedOut) << k.Name;
+    SetDef(n, Val());
+    SetDef(h, Val());
+  }
+  PrintDepth = depth;
 }
