@@ -79,6 +79,19 @@ inline const CodeInstr* Past(bool b, const CodeInstr* pc, const CodeInstr* code,
   return b ? pc : jump;
 }
 
+// A comparison's outcome (the outcomes mask) on a and b, for a test;
+// false where it would report.
+inline bool Compared(int16_t mask, const Val& a, const Val& b, bool& t) {
+  if (a.Tag == INT && b.Tag == INT) {
+    t = OutcomeBit(mask, CompareInts(a.Int, b.Int));
+    return true;
+  }
+  Val v;
+  if (!PeekPairSlow(PCompare, mask, a, b, v)) return false;
+  t = v.Bool;
+  return true;
+}
+
 inline void Unbind(const CodeInstr* code, const CodeInstr* pc) {
   CodeInstr* in = const_cast<CodeInstr*>(pc);  // code lives in chunks of its own, written once made
   in->Op = OJump;
@@ -168,21 +181,15 @@ LJumpNull : {
   KEL_NEXT;
 }
 LJumpCompare : {
-  const Val& a = R[pc->A];
-  const Val& b = R[pc->B];
-  Val t;
-  if (a.Tag == INT && b.Tag == INT) t.Bool = OutcomeBit(pc->P.Param, CompareInts(a.Int, b.Int));
-  else if (!PeekPairSlow(PCompare, pc->P.Param, a, b, t)) goto Fail;
-  pc = Past(t.Bool, pc, code, pc->D);
+  bool t;
+  if (!Compared(pc->P.Param, R[pc->A], R[pc->B], t)) goto Fail;
+  pc = Past(t, pc, code, pc->D);
   KEL_NEXT;
 }
 LJumpCompareConst : {
-  const Val& a = R[pc->A];
-  const Val& b = *pc->Const;
-  Val t;
-  if (a.Tag == INT && b.Tag == INT) t.Bool = OutcomeBit(pc->P.Param, CompareInts(a.Int, b.Int));
-  else if (!PeekPairSlow(PCompare, pc->P.Param, a, b, t)) goto Fail;
-  pc = Past(t.Bool, pc, code, pc->D);
+  bool t;
+  if (!Compared(pc->P.Param, R[pc->A], *pc->Const, t)) goto Fail;
+  pc = Past(t, pc, code, pc->D);
   KEL_NEXT;
 }
 LAllAny : {

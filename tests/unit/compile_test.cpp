@@ -65,6 +65,28 @@ std::string ApplyNode(Node* n, const std::string& object, std::string* out = nul
   return result;
 }
 
+// n defined by the text of an expression.
+void Define(Node* n, const char* text) {
+  Val def = Read(text, true);
+  SetDef(n, def);
+  RepTag(def, BOTTOM);
+}
+
+// The compiled engine's result and lines for n on object, applied three
+// times (the first application binds names, the later ones run the code
+// made again), each as the walker's.
+void ExpectAsWalked(Node* n, const std::string& object, const std::string& label) {
+  WalkerOnly = true;
+  std::string walkedOut;
+  std::string walked = ApplyNode(n, object, &walkedOut);
+  WalkerOnly = false;
+  for (int i = 0; i < 3; i++) {
+    std::string out;
+    EXPECT_EQ(ApplyNode(n, object, &out), walked) << label << " on " << object;
+    EXPECT_EQ(out, walkedOut) << label << " on " << object;
+  }
+}
+
 void Command(void (*run)(InStream&, int), const std::string& text, int edit) {
   TextStream t(text, CurrentDir);
   CaptureStdout([&] { run(t.S, edit); });
@@ -140,9 +162,7 @@ TEST_F(CompiledDefs, DroppedOnEveryPathThatReplacesTheDefinition) {
 TEST_F(CompiledDefs, WalkerRunsWhenNoBlockCanBeHad) {
   Node* h = FunctionAt("/ctest/h");
   ASSERT_NE(h, nullptr);
-  Val def = Read("EACH [/sys/id,#1] | /math/arith/+ END", true);
-  SetDef(h, def);
-  RepTag(def, BOTTOM);
+  Define(h, "EACH [/sys/id,#1] | /math/arith/+ END");
   struct Case {
     const char *Object, *Result;
   } cases[] = {{"<1,2,3>", "<2,3,4>"}, {"<1,a>", "?"}, {"5", "?"}};
@@ -249,28 +269,23 @@ TEST_F(CompiledDefs, CopiedInCodeFollowsANewDefinition) {
   Node* g = FunctionAt("/ctest/ing");
   ASSERT_NE(h, nullptr);
   ASSERT_NE(g, nullptr);
-  auto define = [](Node* n, const char* text) {
-    Val def = Read(text, true);
-    SetDef(n, def);
-    RepTag(def, BOTTOM);
-  };
   // h reads nothing but its argument, so that code copied from an old h
   // would give a value rather than fail.
-  define(h, "[/sys/id,/sys/id] | /math/arith/+");
-  define(g, "IF [/sys/id,#0] | /math/logic/> THEN /ctest/inh ELSE #0 END | [/sys/id,#10] | /math/arith/*");
+  Define(h, "[/sys/id,/sys/id] | /math/arith/+");
+  Define(g, "IF [/sys/id,#0] | /math/logic/> THEN /ctest/inh ELSE #0 END | [/sys/id,#10] | /math/arith/*");
   for (int i = 0; i < 3; i++) EXPECT_EQ(ApplyNode(g, "4"), "80");
   ASSERT_NE(g->Compiled, nullptr);
-  define(h, "[/sys/id,/sys/id] | /math/arith/*");
+  Define(h, "[/sys/id,/sys/id] | /math/arith/*");
   for (int i = 0; i < 3; i++) EXPECT_EQ(ApplyNode(g, "4"), "160");
   // Now a recursion: the copied code no longer runs; the call is made.
-  define(h, "IF [/sys/id,#9] | /math/logic/> THEN /sys/id ELSE [/sys/id,#3] | /math/arith/+ | /ctest/inh END");
+  Define(h, "IF [/sys/id,#9] | /math/logic/> THEN /sys/id ELSE [/sys/id,#3] | /math/arith/+ | /ctest/inh END");
   for (int i = 0; i < 3; i++) EXPECT_EQ(ApplyNode(g, "4"), "100");
   // Copied in on a construction that is never made up, its elements read
   // where they are: the new definition is applied all the same.
-  define(h, "[1, 2] | /math/arith/+");
-  define(g, "[/sys/id, #3] | /ctest/inh | [/sys/id, #10] | /math/arith/*");
+  Define(h, "[1, 2] | /math/arith/+");
+  Define(g, "[/sys/id, #3] | /ctest/inh | [/sys/id, #10] | /math/arith/*");
   for (int i = 0; i < 3; i++) EXPECT_EQ(ApplyNode(g, "4"), "70");
-  define(h, "[1, 2] | /math/arith/*");
+  Define(h, "[1, 2] | /math/arith/*");
   for (int i = 0; i < 3; i++) EXPECT_EQ(ApplyNode(g, "4"), "120");
   SetDef(g, Val());
   SetDef(h, Val());
@@ -307,19 +322,8 @@ TEST_F(CompiledDefs, RecursionIsReadOnlyWhereItsBodyIs) {
   for (const Case& k : cases) {
     Node* n = FunctionAt(std::string("/ctest/") + k.Name);
     ASSERT_NE(n, nullptr);
-    Val def = Read(k.Def, true);
-    SetDef(n, def);
-    RepTag(def, BOTTOM);
-    std::string object = *k.Object ? k.Object : deep;
-    WalkerOnly = true;
-    std::string walkedOut;
-    std::string walked = ApplyNode(n, object, &walkedOut);
-    WalkerOnly = false;
-    for (int i = 0; i < 3; i++) {
-      std::string out;
-      EXPECT_EQ(ApplyNode(n, object, &out), walked) << k.Name;
-      EXPECT_EQ(out, walkedOut) << k.Name;
-    }
+    Define(n, k.Def);
+    ExpectAsWalked(n, *k.Object ? k.Object : deep, k.Name);
     ASSERT_NE(n->Compiled, nullptr);
     EXPECT_EQ(IsReadOnly(n->Compiled->Root), k.ReadOnly) << k.Name;
     EXPECT_EQ(n->Compiled->Deep, !*k.Object) << k.Name;
@@ -361,18 +365,8 @@ TEST_F(CompiledDefs, LoopCodeMatchesTheWalker) {
   Node* n = FunctionAt("/ctest/loop");
   ASSERT_NE(n, nullptr);
   for (const Case& k : cases) {
-    Val def = Read(k.Def, true);
-    SetDef(n, def);
-    RepTag(def, BOTTOM);
-    WalkerOnly = true;
-    std::string walkedOut;
-    std::string walked = ApplyNode(n, k.Object, &walkedOut);
-    WalkerOnly = false;
-    for (int i = 0; i < 3; i++) {
-      std::string out;
-      EXPECT_EQ(ApplyNode(n, k.Object, &out), walked) << k.Def;
-      EXPECT_EQ(out, walkedOut) << k.Def;
-    }
+    Define(n, k.Def);
+    ExpectAsWalked(n, k.Object, k.Def);
   }
   SetDef(n, Val());
 }
@@ -388,9 +382,7 @@ TEST_F(CompiledDefs, TidiedCodeMatchesTheWalker) {
   Node* n = FunctionAt("/ctest/tidy");
   ASSERT_NE(eq, nullptr);
   ASSERT_NE(n, nullptr);
-  Val eqDef = Read("[/math/logic/<=, /math/logic/>=] | /math/logic/all", true);
-  SetDef(eq, eqDef);
-  RepTag(eqDef, BOTTOM);
+  Define(eq, "[/math/logic/<=, /math/logic/>=] | /math/logic/all");
   struct Case {
     const char* Def;
     const char* Objects[3];
@@ -429,20 +421,8 @@ TEST_F(CompiledDefs, TidiedCodeMatchesTheWalker) {
       {"[[1, 2] | /math/logic/<, 3] | /math/logic/all", {"<1,2,t>", "<2,1,t>", "<1,2,3>"}},
   };
   for (const Case& k : cases) {
-    Val def = Read(k.Def, true);
-    SetDef(n, def);
-    RepTag(def, BOTTOM);
-    for (const char* object : k.Objects) {
-      WalkerOnly = true;
-      std::string walkedOut;
-      std::string walked = ApplyNode(n, object, &walkedOut);
-      WalkerOnly = false;
-      for (int i = 0; i < 3; i++) {
-        std::string out;
-        EXPECT_EQ(ApplyNode(n, object, &out), walked) << k.Def << " on " << object;
-        EXPECT_EQ(out, walkedOut) << k.Def << " on " << object;
-      }
-    }
+    Define(n, k.Def);
+    for (const char* object : k.Objects) ExpectAsWalked(n, object, k.Def);
   }
   SetDef(n, Val());
   SetDef(eq, Val());
@@ -469,9 +449,7 @@ TEST_F(CompiledDefs, ConstructionsWithCallsMatchTheWalker) {
   for (const Def& d : defs) {
     Node* n = FunctionAt(std::string("/ctest/") + d.Name);
     ASSERT_NE(n, nullptr);
-    Val def = Read(d.Text, true);
-    SetDef(n, def);
-    RepTag(def, BOTTOM);
+    Define(n, d.Text);
   }
   struct Case {
     const char *Name, *Object;
@@ -490,16 +468,7 @@ TEST_F(CompiledDefs, ConstructionsWithCallsMatchTheWalker) {
       {"cmid", "<2,3,4>"},
   };
   for (const Case& k : cases) {
-    Node* n = FunctionAt(std::string("/ctest/") + k.Name);
-    WalkerOnly = true;
-    std::string walkedOut;
-    std::string walked = ApplyNode(n, k.Object, &walkedOut);
-    WalkerOnly = false;
-    for (int i = 0; i < 3; i++) {
-      std::string out;
-      EXPECT_EQ(ApplyNode(n, k.Object, &out), walked) << k.Name << " on " << k.Object;
-      EXPECT_EQ(out, walkedOut) << k.Name << " on " << k.Object;
-    }
+    ExpectAsWalked(FunctionAt(std::string("/ctest/") + k.Name), k.Object, k.Name);
   }
   for (const Def& d : defs) SetDef(FunctionAt(std::string("/ctest/") + d.Name), Val());
 }
@@ -528,9 +497,7 @@ TEST_F(CompiledDefs, CallsOnAFirstApplicationMatchTheWalker) {
     ASSERT_NE(h, nullptr);
     auto define = [&] {
       for (auto [node, text] : {std::pair{n, k.Def}, std::pair{h, k.Helper}}) {
-        Val def = Read(text, true);
-        SetDef(node, def);
-        RepTag(def, BOTTOM);
+        Define(node, text);
       }
     };
     define();
