@@ -16,9 +16,11 @@
 // primitive is one binary node whatever a and b are, building the pair only
 // when op must report; a construction on a list held once with as many
 // elements reuses its cells, and FILTER takes its cells through storage's
-// list source (eval/pipes.cpp); a construction of read-only parts, and a
-// WHILE over a state held once whose body is such, run as code over
-// registers (eval/code.h); steps that pass a sequence along (a source,
+// list source (eval/pipes.cpp); a construction of read-only parts (or of
+// calls on read-only arguments, run after its values), an IF chain of
+// read-only tests, and a WHILE over a state held once whose body is such,
+// run as code over registers (eval/code.h), tidied once made
+// (eval/codetidy.cpp); steps that pass a sequence along (a source,
 // EACH and FILTER steps, an INSERT end) run element by element with no
 // sequence between (eval/pipeline.cpp). Each fast path has one fallback:
 // the general path that reports exactly as the walker does.
