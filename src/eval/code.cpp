@@ -483,44 +483,62 @@ void GenBuild(Maker& m, CNode* c) {
   int vals = 0;
   for (int j = 0; j < n; j++) vals += kept >> j & 1 ? 0 : ElementValues(&c->Kids[j], true);
   // Loop code's values stay where they are computed, their registers
-  // listed in the commit (MapCommit): no move puts them in a row.
+  // listed in the commit (MapCommit), where some would need a move into a
+  // row: one computed before, or a state's element.
   bool mapped = m.LoopTop >= 0 && vals <= MapCommit;
+  Maker before = mapped ? m : Maker{};
+  bool moves = false;
   uint8_t map[MapCommit] = {};
-  int base = m.Regs;
-  for (int j = 0; !mapped && j < vals; j++) m.Reg();
-  int v = base;
-  auto put = [&](CNode* kid) {
-    if (mapped) map[v - base] = uint8_t(Gen(m, kid, 0));
-    else GenInto(m, kid, 0, v);
-    v++;
-  };
+  int base = 0;
+  int v = 0;
   uint32_t apndls = 0;
   uint32_t tails = 0;
   uint32_t calls = 0;
-  for (int j = 0; j < n && !m.Failed; j++) {
-    if (kept >> j & 1) continue;
-    CNode* k = &c->Kids[j];
-    CNode* a = ApndlOf(k);
-    if (!a && !IsReadOnly(k)) {
-      // A call: its argument's values (never in loop code, whose body
-      // builds without calls).
-      assert(m.LoopTop < 0 && CallValues(k) > 0 && "an element that calls");
-      calls |= uint32_t(1) << j;
-      CNode* first = k->Kids;
-      if (first->K != KConstruct) put(first);
-      else
-        for (int64_t i = 0; i < Count(first); i++) put(&first->Kids[i]);
-      continue;
+  auto put = [&](CNode* kid) {
+    if (!mapped) {
+      GenInto(m, kid, 0, v++);
+      return;
     }
-    if (!a) {
-      put(k);
-      continue;
+    int fresh = m.Regs;
+    int from = m.N;
+    int r = Gen(m, kid, 0);
+    moves = moves || !(m.N > from && r >= fresh && !m.Joined[r] && m.Last().D == r);
+    map[v++ - base] = uint8_t(r);
+  };
+  for (int attempt = 0; attempt < 2; attempt++) {
+    base = m.Regs;
+    for (int j = 0; !mapped && j < vals; j++) m.Reg();
+    v = base;
+    apndls = tails = calls = 0;
+    for (int j = 0; j < n && !m.Failed; j++) {
+      if (kept >> j & 1) continue;
+      CNode* k = &c->Kids[j];
+      CNode* a = ApndlOf(k);
+      if (!a && !IsReadOnly(k)) {
+        // A call: its argument's values (never in loop code, whose body
+        // builds without calls).
+        assert(m.LoopTop < 0 && CallValues(k) > 0 && "an element that calls");
+        calls |= uint32_t(1) << j;
+        CNode* first = k->Kids;
+        if (first->K != KConstruct) put(first);
+        else
+          for (int64_t i = 0; i < Count(first); i++) put(&first->Kids[i]);
+        continue;
+      }
+      if (!a) {
+        put(k);
+        continue;
+      }
+      apndls |= uint32_t(1) << j;
+      tails |= uint32_t(1) << (v + 1 - base);
+      put(&a->Kids[0]);
+      put(&a->Kids[1]);
+      if (a->Bits & UnboundBit) m.Instrs[m.Emit(OBindOp)].Node = a;
     }
-    apndls |= uint32_t(1) << j;
-    tails |= uint32_t(1) << (v + 1 - base);
-    put(&a->Kids[0]);
-    put(&a->Kids[1]);
-    if (a->Bits & UnboundBit) m.Instrs[m.Emit(OBindOp)].Node = a;
+    if (!mapped || moves) break;
+    // Every value computed where a row could have it: made again so.
+    m = before;
+    mapped = false;
   }
   if (m.LoopTop >= 0) {
     // Loop code: the values become the state, and the loop goes on.
