@@ -236,11 +236,18 @@ KEL_APART void RunConstruct(CNode* c, Val& x);
 // c's build code (eval/code.h) on x: BuiltDone where the construction it
 // chose is put in cells in place of x; BuiltNone, with nothing done, where
 // the code has no values or an apndl in it would report or has no cell;
-// BuiltBranch where it chose a branch to run, *node; BuiltCalls where the
-// construction *node has calls (the elements of the bits *calls, as its
-// code found them), made ready in x for RunCalls.
+// BuiltBranch where it chose a branch to run, Node; BuiltCalls where the
+// construction Node has calls (the elements of the bits Calls, as its code
+// found them), made ready in x for RunCalls. Returned in registers, so
+// that the dispatch loop's frame, one per level of a recursion, holds
+// nothing of it.
 enum { BuiltNone, BuiltDone, BuiltBranch, BuiltCalls };
-KEL_APART int RunBuilt(CNode* c, Val& x, CNode** node, uint32_t* calls);
+struct BuiltWay {
+  CNode* Node;
+  uint32_t Calls;
+  int Way;
+};
+KEL_APART BuiltWay RunBuilt(CNode* c, Val& x);
 // The calls of construction c (the elements of the bits calls), made ready
 // in x by RunBuilt, run in element order, each on its argument in its
 // cell: x is then the construction. An

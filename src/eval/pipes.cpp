@@ -341,18 +341,17 @@ void RunCalls(CNode* c, Val& x, uint32_t calls) {
   DelLPtr(held);
 }
 
-int RunBuilt(CNode* c, Val& x, CNode** node, uint32_t* calls) {
+BuiltWay RunBuilt(CNode* c, Val& x) {
   assert(!IsReadOnly(c) && "code on a node that is not read-only is build code");
   ValRoom room[MaxBuilt];
   Val* got = &room[0].V;
   Built b;
   int values = BuiltValues(c, x, got, b);
-  if (!values) return BuiltNone;
-  *node = b.Node;
-  *calls = b.Calls;
-  if (values == ChoseBranch) return BuiltBranch;
-  if (b.Calls) return PrepareCalls(x, b, got) ? BuiltCalls : BuiltNone;
-  return PutBuilt(x, b, got) ? BuiltDone : BuiltNone;
+  if (!values) return BuiltWay{nullptr, 0, BuiltNone};
+  if (values == ChoseBranch) return BuiltWay{b.Node, 0, BuiltBranch};
+  bool done = b.Calls ? PrepareCalls(x, b, got) : PutBuilt(x, b, got);
+  if (!done) return BuiltWay{nullptr, 0, BuiltNone};
+  return BuiltWay{b.Node, b.Calls, b.Calls ? BuiltCalls : BuiltDone};
 }
 
 bool BuildFrom(CNode* c, const Val& x, Val& out) {
@@ -374,11 +373,9 @@ bool BuildFrom(CNode* c, const Val& x, Val& out) {
 
 void RunConstruct(CNode* c, Val& x) {
   if (c->Code) {
-    CNode* node = nullptr;
-    uint32_t calls = 0;
-    int built = RunBuilt(c, x, &node, &calls);
-    if (built == BuiltCalls) return RunCalls(node, x, calls);
-    if (built == BuiltDone) return;
+    BuiltWay built = RunBuilt(c, x);
+    if (built.Way == BuiltCalls) return RunCalls(built.Node, x, built.Calls);
+    if (built.Way == BuiltDone) return;
   }
   int64_t n = Count(c);
   if (n <= InPlaceLimit && x.Tag == LIST && !ErrorFlag && HeldOnce(x.List, n)) return ConstructInPlace(c, x);

@@ -353,16 +353,14 @@ void Run(CNode* c, Val& x) {
       case KBinary: written = RunBinary(c, x); break;
       case KIf: {
         if (c->Code && !IsReadOnly(c)) {
-          CNode* node = nullptr;
-          uint32_t calls = 0;
-          int built = RunBuilt(c, x, &node, &calls);
-          if (built == BuiltDone) break;
-          if (built != BuiltNone) {
+          BuiltWay built = RunBuilt(c, x);
+          if (built.Way == BuiltDone) break;
+          if (built.Way != BuiltNone) {
             // The branch chosen, or the construction whose calls now run:
             // its EXIT> lines are the way down to it.
-            c = node;
-            if (built == BuiltBranch) goto next;
-            RunCalls(c, x, calls);
+            c = built.Node;
+            if (built.Way == BuiltBranch) goto next;
+            RunCalls(c, x, built.Calls);
             break;
           }
         }
