@@ -354,13 +354,12 @@ void Run(CNode* c, Val& x) {
       case KIf: {
         if (c->Code && !IsReadOnly(c)) {
           BuiltWay built = RunBuilt(c, x);
-          if (built.Way == BuiltDone) break;
           if (built.Way != BuiltNone) {
-            // The branch chosen, or the construction whose calls now run:
-            // its EXIT> lines are the way down to it.
+            // The construction built (or whose calls now run), or the
+            // branch chosen: its EXIT> lines are the way down to it.
             c = built.Node;
             if (built.Way == BuiltBranch) goto next;
-            RunCalls(c, x, built.Calls);
+            if (built.Way == BuiltCalls) RunCalls(c, x, built.Calls);
             break;
           }
         }
