@@ -361,22 +361,26 @@ LCommit : {
   if (!ApndlsCan(g, apndls, uint32_t(pc->Divisor) >> TailShift)) goto Fail;
   ValRoom room[MaxBuiltElements];
   Val* fresh = &room[0].V;
-  Taking how[MaxBuiltElements];
-  unsigned taken = 0;  // the bits of the Takings met
-  for (int j = 0; j < n; j++) {
-    how[j] = TakeNone;
-    if (!(kept >> j & 1)) g = TakeOver(g, apndls >> j & 1, R[1 + j], fresh[j], how[j]);
-    taken |= 1u << how[j];
+  // The elements whose old values go for owned ones, and those whose new
+  // value is their tail, as bits.
+  uint32_t owned = 0;
+  uint32_t tails = 0;
+  for (uint32_t todo = ~kept & ((1u << n) - 1); todo; todo &= todo - 1) {
+    int j = __builtin_ctz(todo);
+    Taking how;
+    g = TakeOver(g, apndls >> j & 1, R[1 + j], fresh[j], how);
+    owned |= uint32_t(how == TakeOwned) << j;
+    tails |= uint32_t(how == TakeTail) << j;
   }
-  if (taken & 1u << TakeTail)
-    for (int j = 0; j < n; j++)
-      if (how[j] == TakeTail) how[j] = TakeTailOf(R[1 + j], fresh[j]);
-  if (taken & (1u << TakeOwned | 1u << TakeTail))
-    for (int j = 0; j < n; j++) {
-      if (how[j] != TakeOwned) continue;
-      RepTag(R[1 + j], BOTTOM);
-      R[1 + j] = fresh[j];
-    }
+  for (; tails; tails &= tails - 1) {
+    int j = __builtin_ctz(tails);
+    owned |= uint32_t(TakeTailOf(R[1 + j], fresh[j]) == TakeOwned) << j;
+  }
+  for (; owned; owned &= owned - 1) {
+    int j = __builtin_ctz(owned);
+    RepTag(R[1 + j], BOTTOM);
+    R[1 + j] = fresh[j];
+  }
   pc = code;  // on at 1, past OUnpack
   KEL_NEXT;
 }
