@@ -171,7 +171,7 @@ inline bool ApndlsCan(const Val* got, uint32_t apndls, uint32_t tails) {
   int cells = 0;
   for (uint32_t t = tails; t; t &= t - 1, cells++)
     if (got[__builtin_ctz(t)].Tag != LIST) return false;
-  return PoolFreeCells(ListPoolState()) >= cells || AllocListPage();
+  return CellsToHand(cells);
 }
 
 // An element owned in v from the values g of build code (ApndlsCan said
@@ -189,8 +189,7 @@ inline const Val* OwnElement(const Val* g, bool apndl, Val& v) {
 // c's code run on x (no bottom): the number of values, borrowed, put in
 // out[0..]; 0 where it has none. Build code yields a construction's values
 // and says in *built which construction they are, or ChoseBranch, the
-// branch to run in *built. Loop code yields 1 where
-// the loop is done, x holding the last state, else 0, x holding the state
-// it reached.
+// branch to run in *built. Loop code yields 1 where the loop is done, x
+// holding the last state, else 0, x holding the state it reached.
 int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built = nullptr);
 constexpr int ChoseBranch = -1;

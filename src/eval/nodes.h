@@ -200,12 +200,14 @@ inline void TakeBorrowed(Val& x, const Val& v) {
   x = t;
 }
 
-// A cell taken without a report: null when none can be had, and the
-// caller then goes the way that reports.
-inline ListCell* TakeCellQuietly() {
-  if (PoolFreeCells(ListPoolState()) == 0 && !AllocListPage()) return nullptr;
-  return TakeCell();
+// Whether n cells (at most a page's) can be taken without a report: free
+// ones, or a new page; where not, the caller goes the way that reports.
+inline bool CellsToHand(int64_t n) {
+  return PoolFreeCells(ListPoolState()) >= n || (n <= ListPageCells && AllocListPage());
 }
+
+// A cell taken without a report: null when none can be had.
+inline ListCell* TakeCellQuietly() { return CellsToHand(1) ? TakeCell() : nullptr; }
 
 // The apndl node of an element that is apndl of read-only operands (alone,
 // or the one step of a composition: ApndlBit), else null. Its one cell is
@@ -250,13 +252,13 @@ struct BuiltWay {
 KEL_APART BuiltWay RunBuilt(CNode* c, Val& x);
 // The calls of construction c (the elements of the bits calls), made ready
 // in x by RunBuilt, run in element order, each on its argument in its
-// cell: x is then the construction. An
-// element that comes out bottom makes the whole bottom; where cells run
-// out in a call, the elements not reached hold the argument, as the walker
-// leaves them.
+// cell: x is then the construction. An element that comes out bottom makes
+// the whole bottom; where cells run out in a call, the elements not reached
+// hold the argument, as the walker leaves them.
 KEL_APART void RunCalls(CNode* c, Val& x, uint32_t calls);
-// The same made from x, which is left alone, into out: false, with nothing
-// made, also where no cell can be had without a report.
+// RunBuilt's construction made from x, which is left alone, into out
+// (none with calls): false, with nothing made, where the code has none or
+// no cell can be had without a report.
 bool BuildFrom(CNode* c, const Val& x, Val& out);
 KEL_APART bool RunEach(CNode* c, Val& x);
 KEL_APART bool RunFilter(CNode* c, Val& x);

@@ -292,7 +292,7 @@ bool PrepareCalls(Val& x, const Built& b, const Val* got) {
   for (int64_t i = 0; i < n; i++)
     if ((b.Calls >> i & 1) && c->Kids[i].Kids->K == KConstruct) cells += CallArgValues(&c->Kids[i]);
   if (!ApndlsCan(got, b.Apndls, b.Tails)) return false;
-  if (PoolFreeCells(ListPoolState()) < cells && (cells > ListPageCells || !AllocListPage())) return false;
+  if (!CellsToHand(cells)) return false;
   ListCell* list = nullptr;
   NewCells(&list, n + 1);
   ListCell* e = list;
@@ -361,7 +361,7 @@ bool BuildFrom(CNode* c, const Val& x, Val& out) {
   if (BuiltValues(c, x, got, b) <= 0 || b.Calls) return false;
   int64_t n = Count(b.Node);
   ListCell* list = nullptr;
-  if (PoolFreeCells(ListPoolState()) >= n || AllocListPage()) NewCells(&list, n);
+  if (CellsToHand(n)) NewCells(&list, n);
   if (!list || ErrorFlag || !FillBuilt(list, b, got)) {
     DelLPtr(list);
     return false;

@@ -1,0 +1,190 @@
+// Making build code and loop code (eval/code.h): constructions, the IFs
+// that choose between them, and WHILE loops over a state held once, from
+// the nodes in the order borrowed evaluation follows, as in eval/code.cpp.
+#include <cassert>
+#include <cstring>
+
+#include "eval/codemake.h"
+
+namespace codemake {
+// The values build code yields for element k of a construction: its own,
+// apndl's two operands, a call's argument (with calls), or -1 for none.
+int ElementValues(CNode* k, bool calls) {
+  if (ApndlOf(k)) return 2;
+  if (IsReadOnly(k)) return 1;
+  int n = calls ? CallValues(k) : 0;
+  return n ? n : -1;
+}
+
+// Whether a name in c is still to be bound.
+bool HasUnbound(const CNode* c) {
+  if (c->Bits & UnboundBit) return true;
+  for (int64_t i = 0; HasKids(c) && i < Count(c); i++)
+    if (HasUnbound(&c->Kids[i])) return true;
+  return false;
+}
+
+// Whether c gets build code: a construction of read-only elements, apndl
+// of read-only operands or (with calls) calls (not one made up on the
+// stack, whose composition's code covers it), or an IF with a read-only
+// test between two such nodes. The values come before any call runs, so
+// past a call no name may be still to bind: the walker binds it only once
+// the call is made (it would print it otherwise where the call fails).
+bool Builds(CNode* c, bool calls) {
+  if (c->K == KIf) return IsReadOnly(&c->Kids[0]) && Builds(&c->Kids[1], calls) && Builds(&c->Kids[2], calls);
+  if (c->K != KConstruct || (c->Bits & StackBit) || Count(c) < 1 || Count(c) > MaxBuiltElements) return false;
+  int values = 0;
+  bool called = false;
+  for (int64_t i = 0; i < Count(c); i++) {
+    CNode* k = &c->Kids[i];
+    int n = ElementValues(k, calls);
+    if (n < 0 || (called && HasUnbound(k))) return false;
+    called = called || (!IsReadOnly(k) && !ApndlOf(k));
+    values += n;
+  }
+  return values <= MaxBuilt;
+}
+
+// An IF whose branch is a further IF of a read-only test, such as a chain
+// of ELSIFs: one run of its code chooses the branch, a construction built
+// as build code builds it, any other branch then run the general way.
+bool TestsOnly(CNode* c) { return c->K == KIf && IsReadOnly(&c->Kids[0]); }
+bool Chooses(CNode* c) {
+  return TestsOnly(c) && !IsReadOnly(c) && (TestsOnly(&c->Kids[1]) || TestsOnly(&c->Kids[2]));
+}
+
+// Build code: each element into a register of a row of its own (an apndl
+// its two operands, its op bound after them as apndl binds it), the row
+// returned; an IF's test, then each branch's code.
+void GenBuild(Maker& m, CNode* c) {
+  if (m.Failed) return;
+  if (!TestsOnly(c) && !Builds(c)) {
+    // A branch to run the general way (never in loop code, whose body
+    // builds throughout).
+    assert(m.LoopTop < 0 && "a loop's body builds");
+    m.Instrs[m.Emit(OReturnAll)].Node = c;
+    return;
+  }
+  if (c->K == KIf) {
+    int t = Gen(m, &c->Kids[0], 0);
+    int had = m.AvailN;
+    int test = GenJumpFalse(m, t);
+    GenBuild(m, &c->Kids[1]);
+    m.AvailN = had;
+    m.Instrs[test].Index = m.N;
+    return GenBuild(m, &c->Kids[2]);
+  }
+  int n = int(Count(c));
+  // Loop code: an element that is the state's own element in its place
+  // is kept, with no value.
+  uint32_t kept = 0;
+  for (int j = 0; m.LoopTop >= 0 && j < n; j++) {
+    const CNode* k = &c->Kids[j];
+    if (k->Shape == SSelect && k->Index == j + 1 && !(k->Bits & UnboundBit)) kept |= uint32_t(1) << j;
+  }
+  int vals = 0;
+  for (int j = 0; j < n; j++) vals += kept >> j & 1 ? 0 : ElementValues(&c->Kids[j], true);
+  // Loop code's values stay where they are computed, their registers
+  // listed in the commit (MapCommit), where some would need a move into a
+  // row: one computed before, or a state's element.
+  bool mapped = m.LoopTop >= 0 && vals <= MapCommit;
+  Maker before = mapped ? m : Maker{};
+  bool moves = false;
+  uint8_t map[MapCommit] = {};
+  int base = 0;
+  int v = 0;
+  uint32_t apndls = 0;
+  uint32_t tails = 0;
+  uint32_t calls = 0;
+  auto put = [&](CNode* kid) {
+    if (!mapped) {
+      GenInto(m, kid, 0, v++);
+      return;
+    }
+    int fresh = m.Regs;
+    int from = m.N;
+    int r = Gen(m, kid, 0);
+    moves = moves || !(m.N > from && r >= fresh && !m.Joined[r] && m.Last().D == r);
+    map[v++ - base] = uint8_t(r);
+  };
+  for (int attempt = 0; attempt < 2; attempt++) {
+    base = m.Regs;
+    for (int j = 0; !mapped && j < vals; j++) m.Reg();
+    v = base;
+    apndls = tails = calls = 0;
+    for (int j = 0; j < n && !m.Failed; j++) {
+      if (kept >> j & 1) continue;
+      CNode* k = &c->Kids[j];
+      CNode* a = ApndlOf(k);
+      if (!a && !IsReadOnly(k)) {
+        // A call: its argument's values (never in loop code, whose body
+        // builds without calls).
+        assert(m.LoopTop < 0 && CallValues(k) > 0 && "an element that calls");
+        calls |= uint32_t(1) << j;
+        CNode* first = k->Kids;
+        if (first->K != KConstruct) put(first);
+        else
+          for (int64_t i = 0; i < Count(first); i++) put(&first->Kids[i]);
+        continue;
+      }
+      if (!a) {
+        put(k);
+        continue;
+      }
+      apndls |= uint32_t(1) << j;
+      tails |= uint32_t(1) << (v + 1 - base);
+      put(&a->Kids[0]);
+      put(&a->Kids[1]);
+      if (a->Bits & UnboundBit) m.Instrs[m.Emit(OBindOp)].Node = a;
+    }
+    if (!mapped || moves) break;
+    // Every value computed where a row could have it: made again so.
+    m = before;
+    mapped = false;
+  }
+  if (m.LoopTop >= 0) {
+    // Loop code: the values become the state, and the loop goes on.
+    if (n != m.Unpacked) m.Failed = true;
+    assert(m.LoopTop == 1 && "a loop goes on past its Unpack");
+    CodeInstr& in = m.Instrs[m.Emit(OCommit, n, mapped ? 0 : base, vals)];
+    in.Divisor = int32_t(apndls | kept << KeptShift | tails << TailShift);
+    if (mapped) std::memcpy(&in.Index, map, sizeof map);
+    return;
+  }
+  CodeInstr& ret = m.Instrs[m.Emit(OReturnAll, int(calls), base, vals)];
+  ret.Node = c;
+  ret.Divisor = int32_t(apndls | tails << TailShift);
+}
+
+// The number of elements of every construction of build code c, or 0
+// where they differ.
+int64_t BuiltCount(const CNode* c) {
+  if (c->K != KIf) return Count(c);
+  int64_t n = BuiltCount(&c->Kids[1]);
+  return n == BuiltCount(&c->Kids[2]) ? n : 0;
+}
+
+// Whether WHILE c gets loop code: a read-only test, and a body with build
+// code whose constructions have as many elements each.
+bool Loops(CNode* c) {
+  return c->K == KWhile && IsReadOnly(&c->Kids[0]) && Builds(&c->Kids[1], false) && BuiltCount(&c->Kids[1]) > 0;
+}
+
+// Loop code: the state taken in, then at the top of each step the test
+// and the body, whose constructions go back to the top; past the test, the
+// state put back.
+void GenLoop(Maker& m, CNode* c) {
+  int n = int(BuiltCount(&c->Kids[1]));
+  m.Unpacked = n;
+  m.Regs = 1 + n;
+  m.Emit(OUnpack, 0, 0, n);
+  m.LoopTop = m.N;
+  m.Emit(OPoll);
+  int t = Gen(m, &c->Kids[0], 0);
+  int done = GenJumpFalse(m, t);
+  GenBuild(m, &c->Kids[1]);
+  m.Instrs[done].Index = m.N;
+  m.Emit(OPack, 0, 0, n);
+}
+
+}  // namespace codemake
