@@ -92,6 +92,15 @@ inline bool Compared(int16_t mask, const Val& a, const Val& b, bool& t) {
   return true;
 }
 
+// Whether the code copied in after OInline (or OInlineOwn) pc is its
+// function's code as it is now, the call's path bound first.
+inline bool Copied(const CodeInstr* pc) {
+  CNode* c = pc->Node;
+  if (c->Bits & UnboundBit) BindCall(c);
+  const CompiledDef* def = c->Fn->Compiled;
+  return def && def->Id == uint32_t(pc->Divisor) && def->Epoch == LoweringEpoch;
+}
+
 inline void Unbind(const CodeInstr* code, const CodeInstr* pc) {
   CodeInstr* in = const_cast<CodeInstr*>(pc);  // code lives in chunks of its own, written once made
   in->Op = OJump;
@@ -264,23 +273,15 @@ LCall:
   }
   if (!PeekCall(pc->Node, R[pc->A], R[pc->D])) goto Fail;
   KEL_NEXT;
-LInline : {
-  CNode* c = pc->Node;
-  if (c->Bits & UnboundBit) BindCall(c);
-  const CompiledDef* def = c->Fn->Compiled;
-  if (def && def->Id == uint32_t(pc->Divisor) && def->Epoch == LoweringEpoch) KEL_NEXT;
+LInline:
+  if (Copied(pc)) KEL_NEXT;
   StackProbe();
-  if (!PeekCall(c, R[pc->A], R[pc->D])) goto Fail;
+  if (!PeekCall(pc->Node, R[pc->A], R[pc->D])) goto Fail;
   pc = code + pc->B - 1;
   KEL_NEXT;
-}
-LInlineOwn : {
-  CNode* c = pc->Node;
-  if (c->Bits & UnboundBit) BindCall(c);
-  const CompiledDef* def = c->Fn->Compiled;
-  if (def && def->Id == uint32_t(pc->Divisor) && def->Epoch == LoweringEpoch) KEL_NEXT;
+LInlineOwn:
+  if (Copied(pc)) KEL_NEXT;
   goto Fail;
-}
 LPeek:
   if (!PeekTree(pc->Node, R[pc->A], R[pc->D])) goto Fail;
   KEL_NEXT;
