@@ -83,6 +83,17 @@ enum CodeOp : uint8_t {
   OJumpCompare,      // a comparison of R[A] and R[B] (OCompare's row), on at
   OJumpCompareConst, // D when false (OJumpFalse's); of R[A] and *Const
   OJumpNull,  // null on R[A], Param 1 its negation, on at D when false
+  // A loop's commit as an instruction for each element that changes, where
+  // every value it reads is in a register of its own or the element's
+  // (eval/codebuild.cpp): element R[D] takes its new value, each then on at
+  // Index where that is not 0 (1, past OUnpack, after the last).
+  OTakeApndl, // R[D] = apndl of R[A] and R[B], onto the old R[D] where B is D
+              // (its reference taken over); the first, and the only one that
+              // may stop the code
+  OTakeValue, // R[D] = R[A]: a number over a number written, the same value
+              // left, else R[A] owned apart until OTakeEnd
+  OTakeTail,  // R[D] = R[A], its tail: its first cell dropped where held once
+  OTakeEnd,   // the values owned apart put in, the old ones let go
 };
 
 struct CodeInstr {

@@ -53,6 +53,58 @@ bool Chooses(CNode* c) {
   return TestsOnly(c) && !IsReadOnly(c) && (TestsOnly(&c->Kids[1]) || TestsOnly(&c->Kids[2]));
 }
 
+// Loop code's commit as an instruction for each element that changes
+// (OTakeApndl .. OTakeEnd), from the n elements' values (regs, in element
+// order, an apndl's two; tailOf: the register each is the tail of, where
+// it was just computed so): the apndl first, as the one instruction that
+// may stop the code, before anything changed; then the values owned apart;
+// then the tails, which drop cells that the values before may be parts of;
+// then those owned apart put in. False where it cannot be so: more apndls,
+// or a value read from another element after that one has changed.
+bool GenTakes(Maker& m, int n, uint32_t kept, uint32_t apndls, const uint8_t* regs, const uint8_t* tailOf) {
+  if (m.Failed || __builtin_popcount(apndls) > 1) return false;
+  struct Take {
+    CodeOp Op;
+    uint8_t D, A, B;
+  } takes[MaxBuiltElements + 1];
+  int count = 0;
+  int at[MaxBuiltElements];  // where each element's values start in regs
+  for (int j = 0, v = 0; j < n; j++) {
+    at[j] = v;
+    v += kept >> j & 1 ? 0 : apndls >> j & 1 ? 2 : 1;
+  }
+  auto changes = [&](int j) { return !(kept >> j & 1) && regs[at[j]] != 1 + j; };
+  auto tail = [&](int j) { return changes(j) && !(apndls >> j & 1) && tailOf[at[j]] == 1 + j; };
+  for (int j = 0; j < n; j++)
+    if (!(kept >> j & 1) && apndls >> j & 1) takes[count++] = {OTakeApndl, uint8_t(1 + j), regs[at[j]], regs[at[j] + 1]};
+  bool apart = count > 0 && takes[0].B != takes[0].D;
+  for (int j = 0; j < n; j++)
+    if (changes(j) && !(apndls >> j & 1) && !tail(j)) {
+      takes[count++] = {OTakeValue, uint8_t(1 + j), regs[at[j]], 0};
+      apart = true;
+    }
+  for (int j = 0; j < n; j++)
+    if (tail(j)) takes[count++] = {OTakeTail, uint8_t(1 + j), regs[at[j]], 0};
+  if (apart || count == 0) takes[count++] = {apart ? OTakeEnd : OJump, 0, 0, 0};
+  // Where each element first changes: an apndl onto itself, a value or a
+  // tail at its own instruction, one owned apart at the end.
+  int changed[MaxBuiltElements + 1];
+  for (int j = 0; j <= n; j++) changed[j] = count;
+  for (int i = 0; i < count; i++) {
+    const Take& t = takes[i];
+    if (t.Op == OTakeTail || t.Op == OTakeValue || (t.Op == OTakeApndl && t.B == t.D)) changed[t.D] = i;
+  }
+  auto later = [&](int r, const Take& t, int i) { return r > n || r == t.D || changed[r] > i; };
+  for (int i = 0; i < count; i++) {
+    const Take& t = takes[i];
+    if (t.Op == OTakeEnd || t.Op == OJump) continue;
+    if (!later(t.A, t, i) || (t.Op == OTakeApndl && !later(t.B, t, i))) return false;
+  }
+  for (int i = 0; i < count; i++) m.Emit(takes[i].Op, takes[i].D, takes[i].A, takes[i].B);
+  m.Last().Index = 1;  // on past OUnpack
+  return true;
+}
+
 // Build code: each element into a register of a row of its own (an apndl
 // its two operands, its op bound after them as apndl binds it), the row
 // returned; an IF's test, then each branch's code.
@@ -84,13 +136,15 @@ void GenBuild(Maker& m, CNode* c) {
   }
   int vals = 0;
   for (int j = 0; j < n; j++) vals += kept >> j & 1 ? 0 : ElementValues(&c->Kids[j], true);
-  // Loop code's values stay where they are computed, their registers
-  // listed in the commit (MapCommit), where some would need a move into a
-  // row: one computed before, or a state's element.
-  bool mapped = m.LoopTop >= 0 && vals <= MapCommit;
+  // Loop code's values stay where they are computed: each element then
+  // takes its own (GenTakes), or else the commit lists their registers
+  // (MapCommit) where some would need a move into a row: one computed
+  // before, or a state's element.
+  bool mapped = m.LoopTop >= 0 && vals <= MaxBuilt;
   Maker before = mapped ? m : Maker{};
   bool moves = false;
-  uint8_t map[MapCommit] = {};
+  uint8_t map[MaxBuilt] = {};
+  uint8_t tailOf[MaxBuilt] = {};  // the register a value is the tail of, just computed
   int base = 0;
   int v = 0;
   uint32_t apndls = 0;
@@ -104,7 +158,9 @@ void GenBuild(Maker& m, CNode* c) {
     int fresh = m.Regs;
     int from = m.N;
     int r = Gen(m, kid, 0);
-    moves = moves || !(m.N > from && r >= fresh && !m.Joined[r] && m.Last().D == r);
+    bool made = m.N > from && r >= fresh && !m.Joined[r] && m.Last().D == r;
+    moves = moves || !made;
+    tailOf[v - base] = made && m.Last().Op == OTl ? m.Last().A : 0;
     map[v++ - base] = uint8_t(r);
   };
   for (int attempt = 0; attempt < 2; attempt++) {
@@ -137,7 +193,9 @@ void GenBuild(Maker& m, CNode* c) {
       put(&a->Kids[1]);
       if (a->Bits & UnboundBit) m.Instrs[m.Emit(OBindOp)].Node = a;
     }
-    if (!mapped || moves) break;
+    if (!mapped) break;
+    if (n == m.Unpacked && GenTakes(m, n, kept, apndls, map, tailOf)) return;
+    if (moves && vals <= MapCommit) break;
     // Every value computed where a row could have it: made again so.
     m = before;
     mapped = false;
@@ -148,7 +206,7 @@ void GenBuild(Maker& m, CNode* c) {
     assert(m.LoopTop == 1 && "a loop goes on past its Unpack");
     CodeInstr& in = m.Instrs[m.Emit(OCommit, n, mapped ? 0 : base, vals)];
     in.Divisor = int32_t(apndls | kept << KeptShift | tails << TailShift);
-    if (mapped) std::memcpy(&in.Index, map, sizeof map);
+    if (mapped) std::memcpy(&in.Index, map, MapCommit);
     return;
   }
   CodeInstr& ret = m.Instrs[m.Emit(OReturnAll, int(calls), base, vals)];

@@ -126,9 +126,14 @@ int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built) {
       &&LStack,  &&LNotStack, &&LJumpFalse, &&LJump,  &&LMove,      &&LReturn, &&LReturnAll,
       &&LUnpack, &&LPoll, &&LCommit, &&LPack,
       &&LAllAny, &&LInlineOwn, &&LJumpCompare, &&LJumpCompareConst, &&LJumpNull,
+      &&LTakeApndl, &&LTakeValue, &&LTakeTail, &&LTakeEnd,
   };
-  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OJumpNull + 1, "a label for every instruction");
+  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OTakeEnd + 1, "a label for every instruction");
   bool unpacked = false;  // loop code: R[1..] own the state's elements
+  // A commit's values owned apart (OTakeValue), by element, until OTakeEnd
+  // puts them in: the bits of owned.
+  ValRoom apart[MaxBuiltElements];
+  uint32_t owned = 0;
   ValRoom regs[MaxRegs];
   alignas(ListCell) unsigned char room[MaxCells * sizeof(ListCell)];  // each cell set before it is read
   ListCell* cells = reinterpret_cast<ListCell*>(room);
@@ -385,6 +390,63 @@ LCommit : {
   pc = code;  // on at 1, past OUnpack
   KEL_NEXT;
 }
+// A commit taken element by element (see code.h). An element is R[D], its
+// slot in apart D - 1.
+#define KEL_TAKEN                               \
+  if (pc->Index) pc = code + pc->Index - 1;     \
+  KEL_NEXT
+LTakeApndl : {
+  Val& old = R[pc->D];
+  const Val& tail = R[pc->B];
+  if (tail.Tag != LIST || (!FreeList && !CellsToHand(1))) goto Fail;
+  ListCell* cell = TakeCell();
+  CopyObject(cell->Val, R[pc->A]);
+  if (pc->B == pc->D) {
+    cell->Next = old.List;
+    old.List = cell;
+  } else {
+    cell->Next = CopyLPtr(tail.List);
+    Val& v = apart[pc->D - 1].V;
+    v.Tag = LIST;
+    v.List = cell;
+    owned |= uint32_t(1) << (pc->D - 1);
+  }
+  KEL_TAKEN;
+}
+LTakeValue : {
+  Val& old = R[pc->D];
+  const Val& v = R[pc->A];
+  if (IsImmediate(v) && IsImmediate(old)) {
+    old = v;
+  } else if (v.Tag != old.Tag || v.List != old.List) {
+    CopyObject(apart[pc->D - 1].V, v);
+    owned |= uint32_t(1) << (pc->D - 1);
+  }
+  KEL_TAKEN;
+}
+LTakeTail : {
+  Val& old = R[pc->D];
+  ListCell* head = old.List;
+  assert(old.Tag == LIST && head && R[pc->A].List == head->Next && "the tail of the element");
+  if (head->Refs == 1) {
+    old.List = head->Next;
+    head->Next = nullptr;
+    DropCell(head);
+  } else {
+    old.List = CopyLPtr(head->Next);
+    head->Refs--;
+  }
+  KEL_TAKEN;
+}
+LTakeEnd:
+  for (; owned; owned &= owned - 1) {
+    int j = __builtin_ctz(owned);
+    RepTag(R[1 + j], BOTTOM);
+    R[1 + j] = apart[j].V;
+  }
+  pc = code;  // on at 1, past OUnpack
+  KEL_NEXT;
+#undef KEL_TAKEN
 LPack:
   Pack(x, R, pc->B);
   return 1;

@@ -61,6 +61,10 @@ uint16_t Form(const CodeInstr& in) {
     case OJumpCompare: return ReadA | ReadB | JumpD;
     case OJumpCompareConst:
     case OJumpNull: return ReadA | JumpD;
+    case OTakeApndl: return ReadA | ReadB | (in.Index ? JumpIndex : 0);
+    case OTakeValue:
+    case OTakeTail: return ReadA | (in.Index ? JumpIndex : 0);
+    case OTakeEnd: return JumpIndex;
     default: break;
   }
   if (in.Op >= OCompare && in.Op <= OConstDiv) {

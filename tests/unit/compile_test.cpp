@@ -371,6 +371,49 @@ TEST_F(CompiledDefs, LoopCodeMatchesTheWalker) {
   SetDef(n, Val());
 }
 
+// A loop's commit where each element takes its value by an instruction of
+// its own: an apndl onto the element or onto another value, a tail of the
+// element held once or shared, a number written over a number, a value of
+// another kind, a part of the element's own old value; and the commits that
+// go the general way (two apndls, elements read by others). Each against
+// the walker, applied several times.
+TEST_F(CompiledDefs, LoopCommitsTakenByElementMatchTheWalker) {
+  struct Case {
+    const char *Def, *Object;
+  } cases[] = {
+      // A new head in front of the tail of the element itself.
+      {"WHILE [2, #3] | /math/logic/< DO [[[2, #10] | /math/arith/+, 1 | /sys/tl] | /sys/apndl,"
+       " [2, #1] | /math/arith/+] END", "<<1,2,3,4>,0>"},
+      // The same on a list that the state holds twice: every tail shared.
+      {"[id, id, #0] | WHILE [3, #3] | /math/logic/< DO [[3, 1 | /sys/tl] | /sys/apndl,"
+       " 2 | /sys/tl, [3, #1] | /math/arith/+] END", "<1,2,3,4,5>"},
+      // A number becomes a sequence, and a sequence its length.
+      {"[#0, id] | WHILE 1 | /math/logic/atom DO [[2 | 1, #<>] | /sys/apndl, 2 | /sys/length] END", "<7,8>"},
+      {"[#7, #0] | WHILE [2, #4] | /math/logic/< DO [[[2, #1] | /math/arith/+, #<>] | /sys/apndl,"
+       " [2, #1] | /math/arith/+] END", "0"},
+      // An element becomes a part of itself.
+      {"[id, #0] | WHILE 1 | /math/logic/atom | /math/logic/~ DO [1 | 1, [2, #1] | /math/arith/+] END",
+       "<<<<5>,6>>,7>"},
+      // apndl of the element onto itself.
+      {"[#<>, #0] | WHILE [2, #3] | /math/logic/< DO [[1, 1] | /sys/apndl, [2, #1] | /math/arith/+] END", "0"},
+      // apndl onto a value that is no sequence part way: the state as it
+      // was before the step goes on the general way.
+      {"[#<>, #0, id] | WHILE [2, #4] | /math/logic/< DO [[2, 3 | 1] | /sys/apndl,"
+       " [2, #1] | /math/arith/+, 3 | /sys/tl] END", "<<>,<9>,5,<>>"},
+      // Two apndls, and elements read by others: the general commit.
+      {"[#<>, #<>, #0] | WHILE [3, #3] | /math/logic/< DO [[3, 1] | /sys/apndl, [[3, #2] | /math/arith/*, 2]"
+       " | /sys/apndl, [3, #1] | /math/arith/+] END", "0"},
+      {"[id, #<>, #0] | WHILE [3, #3] | /math/logic/< DO [2, 1, [3, #1] | /math/arith/+] END", "<1,2>"},
+  };
+  Node* n = FunctionAt("/ctest/take");
+  ASSERT_NE(n, nullptr);
+  for (const Case& k : cases) {
+    Define(n, k.Def);
+    ExpectAsWalked(n, k.Object, k.Def);
+  }
+  SetDef(n, Val());
+}
+
 // Code is tidied once made: a value picked from a construction made up on
 // the stack is read where it was computed, a computation had already on
 // the way is not made again, an IF's value is computed where it goes, and a
