@@ -349,10 +349,11 @@ bool GenInline(Maker& m, CNode* c, int a, int d) {
   return true;
 }
 
-// c's code in m: loop code for a WHILE, build code where c is not
-// read-only.
+// c's code in m: loop code for a WHILE, pipe code for a pipe, build code
+// where c is not read-only.
 void GenCode(Maker& m, CNode* c) {
   if (c->K == KWhile) return GenLoop(m, c);
+  if (c->K == KPipe) return GenPipe(m, c);
   if (!IsReadOnly(c)) return GenBuild(m, c);
   int r = Gen(m, c, 0);
   m.Emit(OReturn, 0, r);
@@ -387,7 +388,7 @@ __attribute__((noinline)) bool MakeOne(CNode* c, CodeOut& out) {
   // evaluation does that at once.
   bool worth = !(m.N == 2 && (m.Instrs[0].Op == OPeek || m.Instrs[0].Op == OPairOf));
   if (m.Failed || !worth) return false;
-  m.N = TidyCode(m.Instrs, m.N, 1 + m.Unpacked);
+  m.N = TidyCode(m.Instrs, m.N, 1 + m.Given);
   if (out.Write && out.Base) {
     std::memcpy(out.Base + out.Used, m.Instrs, size_t(m.N) * sizeof(CodeInstr));
     c->Code = out.Base + out.Used;
@@ -402,7 +403,7 @@ __attribute__((noinline)) bool MakeOne(CNode* c, CodeOut& out) {
 void MakeFor(CNode* c, bool within, CodeOut& out) {
   StackProbe();
   if (out.Write) c->Code = nullptr;
-  bool wanted = c->Shape == SPeek || (!IsReadOnly(c) && (Builds(c) || Chooses(c))) || Loops(c);
+  bool wanted = c->Shape == SPeek || (!IsReadOnly(c) && (Builds(c) || Chooses(c))) || Loops(c) || PipeCoded(c);
   bool coded = !within && wanted && MakeOne(c, out);
   if (!HasKids(c)) return;
   bool kidsWithin = IsReadOnly(c) && Inlines(c) && (coded || within);

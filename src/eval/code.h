@@ -23,6 +23,10 @@
 // cell); at the end they go back into the state's own cells. Where the code
 // stops (a value it has none for, an interrupt), the state reached is put
 // back first, and the loop goes on the general way from there.
+//
+// Pipe code: the EACH and FILTER steps of a pipe (eval/nodes.h) as one run
+// of code for each element, which yields the value left of it or says that
+// a FILTER dropped it.
 #pragma once
 #include "eval/nodes.h"
 
@@ -94,6 +98,8 @@ enum CodeOp : uint8_t {
               // left, else R[A] owned apart until OTakeEnd
   OTakeTail,  // R[D] = R[A], its tail: its first cell dropped where held once
   OTakeEnd,   // the values owned apart put in, the old ones let go
+  OSkip,      // pipe code: the element is dropped (a FILTER's test false)
+  OHalves,    // pipe code: R[1], R[2] = the two halves of the pair R[0]
 };
 
 struct CodeInstr {
@@ -204,3 +210,11 @@ inline const Val* OwnElement(const Val* g, bool apndl, Val& v) {
 // holding the last state, else 0, x holding the state it reached.
 int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built = nullptr);
 constexpr int ChoseBranch = -1;
+// Pipe code: an element's way through a pipe's EACH and FILTER steps
+// (eval/nodes.h), the element (or the pair made up on the stack for it) in
+// R[0], yields what is left of it, or says it is dropped: Skipped.
+constexpr int Skipped = -2;
+// Whether pipe c gets pipe code, once its names are bound: read-only EACH
+// and FILTER steps, more than one step of a pair primitive on the pairs of
+// its source (which the pipe takes on their two halves as they stand).
+bool PipeCoded(const CNode* c);

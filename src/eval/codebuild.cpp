@@ -16,14 +16,6 @@ int ElementValues(CNode* k, bool calls) {
   return n ? n : -1;
 }
 
-// Whether a name in c is still to be bound.
-bool HasUnbound(const CNode* c) {
-  if (c->Bits & UnboundBit) return true;
-  for (int64_t i = 0; HasKids(c) && i < Count(c); i++)
-    if (HasUnbound(&c->Kids[i])) return true;
-  return false;
-}
-
 // Whether c gets build code: a construction of read-only elements, apndl
 // of read-only operands or (with calls) calls (not one made up on the
 // stack, whose composition's code covers it), or an IF with a read-only
@@ -233,7 +225,7 @@ bool Loops(CNode* c) {
 // state put back.
 void GenLoop(Maker& m, CNode* c) {
   int n = int(BuiltCount(&c->Kids[1]));
-  m.Unpacked = n;
+  m.Unpacked = m.Given = n;
   m.Regs = 1 + n;
   m.Emit(OUnpack, 0, 0, n);
   m.LoopTop = m.N;
@@ -245,4 +237,42 @@ void GenLoop(Maker& m, CNode* c) {
   m.Emit(OPack, 0, 0, n);
 }
 
+// Pipe code: the steps in order on R[0], a FILTER's test on to OSkip where
+// false, the value left returned. A pair made up on the stack for each
+// element is known as such: its halves are read where they are.
+void GenPipe(Maker& m, CNode* c) {
+  if (PipeFirst(c)) {
+    m.Emit(OHalves);
+    m.Regs = 1 + (m.Given = 2);
+    m.Known[0] = Maker::Row{1, 2};
+  }
+  int v = 0;
+  int skips[MaxInstrs];
+  int n = 0;
+  for (int64_t k = PipeFirst(c); k < PipeEnd(c) && !m.Failed; k++) {
+    CNode* s = &c->Kids[k];
+    if (s->K == KFilter) skips[n++] = GenJumpFalse(m, Gen(m, s->Kids, v));
+    else v = Gen(m, s->Kids, v);
+  }
+  m.Emit(OReturn, 0, v);
+  int skip = m.Emit(OSkip);
+  for (int i = 0; i < n; i++) m.Instrs[skips[i]].Index = skip;
+}
+
 }  // namespace codemake
+
+// Pipe code where every step computes by borrowed evaluation, and more is
+// to be had than the pipe has where its one step is a pair primitive on
+// the halves of its source's pairs.
+bool PipeCoded(const CNode* c) {
+  if (c->K != KPipe || (c->Bits & UnboundBit)) return false;
+  int64_t first = PipeFirst(c);
+  int64_t end = PipeEnd(c);
+  for (int64_t k = first; k < end; k++) {
+    const CNode* s = &c->Kids[k];
+    if ((s->K != KEach && s->K != KFilter) || !IsReadOnly(s->Kids)) return false;
+  }
+  if (end == first) return false;
+  const CNode* only = c->Kids[first].Kids;
+  return end > first + 1 || first == 0 || only->K != KPrim || only->Peek < FirstPairPeek;
+}

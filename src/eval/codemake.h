@@ -24,6 +24,9 @@ struct Maker {
   // R[1..]; each construction of the body goes on at LoopTop.
   int Unpacked = 0;
   int LoopTop = -1;
+  // The registers from R[1] on that the code is given (loop code's state,
+  // pipe code's halves), which tidying leaves as they are.
+  int Given = 0;
   // The definitions whose code is being copied in, innermost last.
   const Node* Inlining[MaxInline];
   int Inlined = 0;
@@ -70,11 +73,12 @@ void GenInto(Maker& m, CNode* kid, int a, int d);
 // A test of R[t] on at the next instruction where true; what is had there.
 int GenJumpFalse(Maker& m, int t);
 
-// Build and loop code (eval/codebuild.cpp): whether a node gets it, and
-// the making.
+// Build, loop and pipe code (eval/codebuild.cpp): whether a node gets it,
+// and the making.
 bool Builds(CNode* c, bool calls = true);
 bool Chooses(CNode* c);
 bool Loops(CNode* c);
 void GenBuild(Maker& m, CNode* c);
 void GenLoop(Maker& m, CNode* c);
+void GenPipe(Maker& m, CNode* c);
 }  // namespace codemake

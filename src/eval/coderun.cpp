@@ -126,9 +126,9 @@ int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built) {
       &&LStack,  &&LNotStack, &&LJumpFalse, &&LJump,  &&LMove,      &&LReturn, &&LReturnAll,
       &&LUnpack, &&LPoll, &&LCommit, &&LPack,
       &&LAllAny, &&LInlineOwn, &&LJumpCompare, &&LJumpCompareConst, &&LJumpNull,
-      &&LTakeApndl, &&LTakeValue, &&LTakeTail, &&LTakeEnd,
+      &&LTakeApndl, &&LTakeValue, &&LTakeTail, &&LTakeEnd, &&LSkip, &&LHalves,
   };
-  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OTakeEnd + 1, "a label for every instruction");
+  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OHalves + 1, "a label for every instruction");
   bool unpacked = false;  // loop code: R[1..] own the state's elements
   // A commit's values owned apart (OTakeValue), by element, until OTakeEnd
   // puts them in: the bits of owned.
@@ -450,6 +450,13 @@ LTakeEnd:
 LPack:
   Pack(x, R, pc->B);
   return 1;
+LSkip:
+  return Skipped;
+LHalves:
+  assert(x.Tag == LIST && x.List->Next && "a pair made up for pipe code");
+  R[1] = x.List->Val;
+  R[2] = x.List->Next->Val;
+  KEL_NEXT;
 Fail:
   if (unpacked) Pack(x, R, code->B);
   return 0;

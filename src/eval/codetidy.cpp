@@ -65,6 +65,8 @@ uint16_t Form(const CodeInstr& in) {
     case OTakeValue:
     case OTakeTail: return ReadA | (in.Index ? JumpIndex : 0);
     case OTakeEnd: return JumpIndex;
+    case OSkip:
+    case OHalves: return 0;
     default: break;
   }
   if (in.Op >= OCompare && in.Op <= OConstDiv) {
@@ -197,7 +199,8 @@ bool Coalesce(Tidy& t, int p) {
     ForReads(t.In[i], [&](int r) { touches |= r == d; });
     int to = Target(t.In[i]);
     if (touches || (to >= 0 && (to < first || to > p))) return false;
-    if (t.In[i].Op == OReturn || t.In[i].Op == OReturnAll || t.In[i].Op == OCommit) return false;  // a way out
+    if (t.In[i].Op == OReturn || t.In[i].Op == OReturnAll || t.In[i].Op == OCommit || t.In[i].Op == OSkip)
+      return false;  // a way out
   }
   for (int i = first; i < p; i++) {
     CodeInstr& in = t.In[i];

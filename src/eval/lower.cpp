@@ -227,6 +227,7 @@ void BuildCompose(Builder& b, ListCell* funs, CNode* c) {
         Build(b, &e->Val, depth, &k->Kids[j]);
         if (j + 1 < m) e = e->Next;
       }
+      if (!StepsUnbound(k)) k->Bits = 0;
     } else if (IsBinaryAt(e)) {
       *k = CNode{};
       k->Src = &e->Val;
@@ -314,6 +315,13 @@ void RemarkNode(CNode* c) {
   c->Shape = ShapeOf(c);
 }
 }  // namespace
+
+bool HasUnbound(const CNode* c) {
+  if (c->Bits & UnboundBit) return true;
+  for (int64_t i = 0; HasKids(c) && i < Count(c); i++)
+    if (HasUnbound(&c->Kids[i])) return true;
+  return false;
+}
 
 void Remark(CompiledDef* d) {
   RemarkNode(d->Root);

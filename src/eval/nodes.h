@@ -271,6 +271,14 @@ bool ApndlBorrowed(CNode* c, const Val& x, Val& out);
 // A pipe: true when it was run as its steps, which write their own lines.
 KEL_APART void RunPipe(CNode* c, Val& x);
 KEL_APART void RunSteps(CNode* c, Val& x);
+// A pipe's first step past its source (1 where that is trans, distl or
+// distr; 0 for the list itself), and the end of its EACH and FILTER steps
+// (before an INSERT end).
+int64_t PipeFirst(const CNode* c);
+int64_t PipeEnd(const CNode* c);
+// Whether a name in c, or in a pipe's steps, is still to be bound.
+bool HasUnbound(const CNode* c);
+bool StepsUnbound(const CNode* c);
 // The test of an IF, WHILE or FILTER c on x, borrowed where it can be:
 // 1 true, 0 false, -1 after the report of a result that is no boolean.
 KEL_APART int Test(CNode* c, const Val& x, Node* form);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "eval/borrow.h"
+#include "eval/code.h"
 #include "prims/seq.h"
 
 namespace {
@@ -172,6 +173,33 @@ bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, PipeSink& sin
   return true;
 }
 
+// The same by the pipe's code (eval/code.h), one run for each element.
+bool ThroughCode(const CodeInstr* code, PipeSource& src, int32_t n, PipeSink& sink) {
+  for (int32_t i = 0; i < n; i++) {
+    ValRoom room;
+    Val& v = room.V;
+    if (src.Kind == FromList) {
+      v = src.Rest->Val;
+      src.Rest = src.Rest->Next;
+    } else {
+      const Val* a = nullptr;
+      const Val* b = nullptr;
+      src.Halves(a, b);
+      if (a->Tag == BOTTOM || b->Tag == BOTTOM) return false;
+      src.First.Val = *a;
+      src.Second.Val = *b;
+      v.Tag = LIST;
+      v.List = &src.First;
+    }
+    if (v.Tag == BOTTOM) return false;
+    ValRoom left;
+    int got = RunCode(code, v, &left.V);
+    if (got == Skipped) continue;
+    if (got != 1 || !sink.Put(left.V, src)) return false;
+  }
+  return true;
+}
+
 // INSERT op END on the values, into out (borrowed); false where op would
 // report.
 bool Fold(const CNode* insert, const Val* vals, int32_t m, Val& out) {
@@ -187,29 +215,23 @@ bool Fold(const CNode* insert, const Val* vals, int32_t m, Val& out) {
   return true;
 }
 
-// Whether a name below c is still to be bound: the steps run as written
-// until none is, so that names are bound in the walker's order.
-bool AnyUnbound(const CNode* c) {
-  if (c->Bits & UnboundBit) return true;
-  if (HasKids(c))
-    for (int64_t i = 0; i < Count(c); i++)
-      if (AnyUnbound(&c->Kids[i])) return true;
-  return false;
-}
-
 // The pipe on x, with x left alone; false where it cannot be had so.
 // owned: out holds references of its own (a rebuilt sequence).
 bool Piped(CNode* c, const Val& x, Val& out, bool& owned) {
   PipeSource src;
   int32_t n = OpenPipe(c, x, src);
   if (n < 0) return false;
-  CNode* first = &c->Kids[src.Kind == FromList ? 0 : 1];
+  CNode* first = &c->Kids[PipeFirst(c)];
   CNode* last = &c->Kids[c->Index - 1];
   bool fold = last->K == KInsert;
   owned = !fold;
   PipeSink sink{};
+  const CodeInstr* code = c->Code;
+  auto through = [&](CNode* end) {
+    return code ? ThroughCode(code, src, n, sink) : Through(first, end, src, n, sink);
+  };
   if (!fold) {
-    if (!Through(first, last + 1, src, n, sink)) {
+    if (!through(last + 1)) {
       DelLPtr(sink.List);
       return false;
     }
@@ -222,7 +244,7 @@ bool Piped(CNode* c, const Val& x, Val& out, bool& owned) {
   void* room = n <= 64 ? small : std::malloc(sizeof(Val) * size_t(n));
   sink.Vals = static_cast<Val*>(room);
   if (!sink.Vals) return false;
-  bool done = Through(first, last, src, n, sink) && Fold(last, sink.Vals, sink.Count, out);
+  bool done = through(last) && Fold(last, sink.Vals, sink.Count, out);
   if (room != small) std::free(room);
   return done;
 }
@@ -232,12 +254,28 @@ void RunSteps(CNode* c, Val& x) {
   for (int64_t i = 0; i < c->Index && x.Tag != BOTTOM; i++) RunStep(&c->Kids[i], x);
 }
 
+int64_t PipeFirst(const CNode* c) {
+  PrimHandler prim = c->Kids[0].K == KPrim ? c->Kids[0].Prim : nullptr;
+  return prim == PrimTrans || prim == PrimDistl || prim == PrimDistr ? 1 : 0;
+}
+
+int64_t PipeEnd(const CNode* c) { return c->Index - (c->Kids[c->Index - 1].K == KInsert ? 1 : 0); }
+
+bool StepsUnbound(const CNode* c) {
+  for (int64_t i = 0; i < c->Index; i++)
+    if (HasUnbound(&c->Kids[i])) return true;
+  return false;
+}
+
+// While a name in the steps is still to be bound, they run as written, so
+// that names are bound in the walker's order; once none is, the block's
+// code is made again, with the pipe's.
 void RunPipe(CNode* c, Val& x) {
   if (c->Bits & UnboundBit) {
     RunSteps(c, x);
-    bool unbound = false;
-    for (int64_t i = 0; i < c->Index; i++) unbound = unbound || AnyUnbound(&c->Kids[i]);
-    if (!unbound) c->Bits &= uint8_t(~UnboundBit);
+    if (StepsUnbound(c)) return;
+    c->Bits &= uint8_t(~UnboundBit);
+    if (RunningBlock && PipeCoded(c)) CodeRebound(RunningBlock);
     return;
   }
   Val r;

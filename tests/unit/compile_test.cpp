@@ -414,6 +414,43 @@ TEST_F(CompiledDefs, LoopCommitsTakenByElementMatchTheWalker) {
   SetDef(n, Val());
 }
 
+// A pipe's EACH and FILTER steps as one run of code for each element, the
+// pair made up for it from trans, distl or distr read by its halves: from
+// each source, with an INSERT end or the sequence rebuilt, the pair kept
+// whole or its tail; and where a step would report part way (the steps then
+// run as written). In a WHILE's body, the code made once the first step has
+// bound the names. Each against the walker, applied several times.
+TEST_F(CompiledDefs, PipeCodeMatchesTheWalker) {
+  const char* sieve =
+      "[1 | /sys/tl, 1 | 1] | /sys/distr | FILTER /math/arith/mod | [#0, id] | /math/logic/< END | EACH 1 END";
+  struct Case {
+    const char *Def, *Object;
+  } cases[] = {
+      {"[/sys/tl, 1] | /sys/distr | FILTER /math/logic/< END | EACH 1 END", "<5,3,8,1,9,5>"},
+      {sieve, "<<3,4,5,6,7,8,9,10,11,12>>"},
+      {sieve, "<<0,1,2>>"},
+      {"[/sys/tl, 1] | /sys/distr | FILTER /math/logic/< END | EACH 1 END", "<3,1,<2>,5>"},
+      {"[1, 2] | /sys/distl | FILTER [2, #3] | /math/arith/- END | EACH 2 END", "<0,<4,5,6>>"},
+      {"/sys/trans | EACH /math/arith/* END | FILTER /math/logic/odd END | INSERT /math/arith/+ END",
+       "<<1,2,3,5>,<3,4,5,7>>"},
+      {"[id, #7] | /sys/distr | FILTER 2 | /math/logic/odd END | EACH id END", "<1,2,3>"},
+      {"[#0, id] | /sys/distl | EACH /sys/tl END | EACH 1 END", "<<1>,<2,3>>"},
+      {"[#0, id] | /sys/distl | FILTER 2 | /math/logic/null | /math/logic/~ END | EACH /sys/tl END", "<<1>,<>,<2,3>>"},
+      {"EACH [id, #3] | /math/arith/* END | FILTER [id, #10] | /math/logic/> END | INSERT /math/arith/+ END",
+       "<1,2,3,4,5>"},
+      {"[/sys/iota | /sys/tl, #<>] | WHILE 1 | /math/logic/null | /math/logic/~ DO [[1 | /sys/tl, 1 | 1]"
+       " | /sys/distr | FILTER /math/arith/mod | [#0, id] | /math/logic/< END | EACH 1 END,"
+       " [1 | 1, 2] | /sys/apndl] END | 2", "30"},
+  };
+  Node* n = FunctionAt("/ctest/pipe");
+  ASSERT_NE(n, nullptr);
+  for (const Case& k : cases) {
+    Define(n, k.Def);
+    ExpectAsWalked(n, k.Object, k.Def);
+  }
+  SetDef(n, Val());
+}
+
 // Code is tidied once made: a value picked from a construction made up on
 // the stack is read where it was computed, a computation had already on
 // the way is not made again, an IF's value is computed where it goes, and a
