@@ -54,7 +54,7 @@ bool Chooses(CNode* c) {
 // then those owned apart put in. False where it cannot be so: more apndls,
 // or a value read from another element after that one has changed.
 bool GenTakes(Maker& m, int n, uint32_t kept, uint32_t apndls, const uint8_t* regs, const uint8_t* tailOf) {
-  if (m.Failed || __builtin_popcount(apndls) > 1) return false;
+  if (m.Failed || (apndls & (apndls - 1))) return false;  // more than one
   struct Take {
     CodeOp Op;
     uint8_t D, A, B;

@@ -288,7 +288,8 @@ namespace {
 bool PrepareCalls(Val& x, const Built& b, const Val* got) {
   CNode* c = b.Node;
   int64_t n = Count(c);
-  int64_t cells = n + 1 + __builtin_popcount(b.Apndls);
+  int64_t cells = n + 1;
+  for (uint32_t a = b.Apndls; a; a &= a - 1) cells++;
   for (int64_t i = 0; i < n; i++)
     if ((b.Calls >> i & 1) && c->Kids[i].Kids->K == KConstruct) cells += CallArgValues(&c->Kids[i]);
   if (!ApndlsCan(got, b.Apndls, b.Tails)) return false;
