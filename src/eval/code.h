@@ -87,6 +87,7 @@ enum CodeOp : uint8_t {
   OJumpCompare,      // a comparison of R[A] and R[B] (OCompare's row), on at
   OJumpCompareConst, // D when false (OJumpFalse's); of R[A] and *Const
   OJumpNull,  // null on R[A], Param 1 its negation, on at D when false
+  OJumpAllAny, // all or any (OAllAny's row) of R[A..A+B-1], on at D when false
   // A loop's commit as an instruction for each element that changes, where
   // every value it reads is in a register of its own or the element's
   // (eval/codebuild.cpp): element R[D] takes its new value, each then on at

@@ -92,6 +92,18 @@ inline bool Compared(int16_t mask, const Val& a, const Val& b, bool& t) {
   return true;
 }
 
+// all (Param 1) or any (0) of the booleans R[A..A+B-1] into acc; false
+// where one is none.
+inline bool AllAny(const CodeInstr* pc, const Val* R, int& acc) {
+  for (int j = 0; j < pc->B; j++) {
+    const Val& v = R[pc->A + j];
+    if (v.Tag != BOOLEAN) return false;
+    acc |= IsTrue(v) ^ pc->P.Param;
+  }
+  acc ^= pc->P.Param;
+  return true;
+}
+
 // Whether the code copied in after OInline (or OInlineOwn) pc is its
 // function's code as it is now, the call's path bound first.
 inline bool Copied(const CodeInstr* pc) {
@@ -125,7 +137,7 @@ int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built) {
       &&LPairOf, &&LCall, &&LInline, &&LPeek,
       &&LStack,  &&LNotStack, &&LJumpFalse, &&LJump,  &&LMove,      &&LReturn, &&LReturnAll,
       &&LUnpack, &&LPoll, &&LCommit, &&LPack,
-      &&LAllAny, &&LInlineOwn, &&LJumpCompare, &&LJumpCompareConst, &&LJumpNull,
+      &&LAllAny, &&LInlineOwn, &&LJumpCompare, &&LJumpCompareConst, &&LJumpNull, &&LJumpAllAny,
       &&LTakeApndl, &&LTakeValue, &&LTakeTail, &&LTakeEnd, &&LSkip, &&LHalves,
   };
   static_assert(sizeof(Labels) / sizeof(Labels[0]) == OHalves + 1, "a label for every instruction");
@@ -208,12 +220,14 @@ LJumpCompareConst : {
 }
 LAllAny : {
   int acc = 0;
-  for (int j = 0; j < pc->B; j++) {
-    const Val& v = R[pc->A + j];
-    if (v.Tag != BOOLEAN) goto Fail;
-    acc |= IsTrue(v) ^ pc->P.Param;
-  }
-  SetBool(R[pc->D], pc->P.Param ^ acc);
+  if (!AllAny(pc, R, acc)) goto Fail;
+  SetBool(R[pc->D], acc);
+  KEL_NEXT;
+}
+LJumpAllAny : {
+  int acc = 0;
+  if (!AllAny(pc, R, acc)) goto Fail;
+  pc = Past(acc, pc, code, pc->D);
   KEL_NEXT;
 }
 // The pair primitives met most, each family with jumps of its own: its op

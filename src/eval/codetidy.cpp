@@ -61,6 +61,7 @@ uint16_t Form(const CodeInstr& in) {
     case OJumpCompare: return ReadA | ReadB | JumpD;
     case OJumpCompareConst:
     case OJumpNull: return ReadA | JumpD;
+    case OJumpAllAny: return ReadRow | JumpD;
     case OTakeApndl: return ReadA | ReadB | (in.Index ? JumpIndex : 0);
     case OTakeValue:
     case OTakeTail: return ReadA | (in.Index ? JumpIndex : 0);
@@ -294,6 +295,8 @@ bool Fuse(Tidy& t, int i) {
       in.P.Param = Mirrored(in.P.Param);
     } else if (in.Op == ONull) {
       in.Op = OJumpNull;
+    } else if (in.Op == OAllAny) {
+      in.Op = OJumpAllAny;
     } else {
       return false;
     }
@@ -306,6 +309,22 @@ bool Fuse(Tidy& t, int i) {
   return true;
 }
 }  // namespace
+
+// A test whose next instruction jumps, nothing else going there, and which
+// otherwise goes on just past that jump: the test negated goes there
+// itself, the jump dropped (a loop's test that leaves it where true).
+void Invert(Tidy& t) {
+  for (int i = 0; i + 1 < t.N; i++) {
+    CodeInstr& in = t.In[i];
+    const CodeInstr& next = t.In[i + 1];
+    bool test = in.Op == OJumpNull || in.Op == OJumpCompare || in.Op == OJumpCompareConst;
+    if (!test || in.D != i + 2 || next.Op != OJump || !Straight(t, i + 1)) continue;
+    in.P.Param = int16_t(in.P.Param ^ (in.Op == OJumpNull ? 1 : 7));
+    in.D = uint8_t(next.Index);
+    t.Dead[i + 1] = true;
+    t.Compact();
+  }
+}
 
 int TidyCode(CodeInstr* code, int n, int fixed) {
   assert(n <= 255 && "code is short enough for a place in a byte");
@@ -327,5 +346,6 @@ int TidyCode(CodeInstr* code, int n, int fixed) {
       t.Count();
       i--;
     }
+  Invert(t);
   return t.N;
 }
