@@ -3,7 +3,8 @@
 // out each element, borrowed: an element of the list itself, or a pair made
 // up on the stack (the rows' elements side by side for trans, the fixed part
 // with each element for distl and distr). EACH steps compute on it and
-// FILTER steps test it by borrowed evaluation; the INSERT end folds what is
+// FILTER steps test it by borrowed evaluation, as one run of the pipe's
+// code for each element where it has some; the INSERT end folds what is
 // left from the right with its pair primitive, or else the sequence of what
 // is left is built as it comes, with cells taken only for it. Where any of
 // this cannot be had (a shape the steps would report on, a step that is not
@@ -40,6 +41,27 @@ struct PipeSource {
       b = Fixed;
     }
     Rest = Rest->Next;
+  }
+  // The pair of a and b made up on the stack, in v.
+  void MakeUp(const Val* a, const Val* b, Val& v) {
+    First.Val = *a;
+    Second.Val = *b;
+    v.Tag = LIST;
+    v.List = &First;
+  }
+  // The next element in v: the list's own, or the pair made up for it;
+  // false where it is or holds a bottom.
+  bool Next(Val& v) {
+    if (Kind == FromList) {
+      v = Rest->Val;
+      Rest = Rest->Next;
+      return v.Tag != BOTTOM;
+    }
+    const Val* a = nullptr;
+    const Val* b = nullptr;
+    Halves(a, b);
+    MakeUp(a, b, v);
+    return a->Tag != BOTTOM && b->Tag != BOTTOM;
   }
   // A value that is (part of) the pair on the stack, which does not last.
   bool OnStack(const Val& v) const {
@@ -150,10 +172,7 @@ bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, PipeSink& sin
           if (!IsTrue(t)) continue;
           k++;
         }
-        src.First.Val = *a;
-        src.Second.Val = *b;
-        v.Tag = LIST;
-        v.List = &src.First;
+        src.MakeUp(a, b, v);
       }
     }
     bool keep = true;
@@ -178,20 +197,7 @@ bool ThroughCode(const CodeInstr* code, PipeSource& src, int32_t n, PipeSink& si
   for (int32_t i = 0; i < n; i++) {
     ValRoom room;
     Val& v = room.V;
-    if (src.Kind == FromList) {
-      v = src.Rest->Val;
-      src.Rest = src.Rest->Next;
-    } else {
-      const Val* a = nullptr;
-      const Val* b = nullptr;
-      src.Halves(a, b);
-      if (a->Tag == BOTTOM || b->Tag == BOTTOM) return false;
-      src.First.Val = *a;
-      src.Second.Val = *b;
-      v.Tag = LIST;
-      v.List = &src.First;
-    }
-    if (v.Tag == BOTTOM) return false;
+    if (!src.Next(v)) return false;
     ValRoom left;
     int got = RunCode(code, v, &left.V);
     if (got == Skipped) continue;

@@ -87,6 +87,21 @@ void ExpectAsWalked(Node* n, const std::string& object, const std::string& label
   }
 }
 
+// Each definition, as the function at path, on its object as the walker
+// has it (ExpectAsWalked).
+struct DefCase {
+  const char *Def, *Object;
+};
+void ExpectDefsAsWalked(const char* path, std::initializer_list<DefCase> cases) {
+  Node* n = FunctionAt(path);
+  ASSERT_NE(n, nullptr);
+  for (const DefCase& k : cases) {
+    Define(n, k.Def);
+    ExpectAsWalked(n, k.Object, k.Def);
+  }
+  SetDef(n, Val());
+}
+
 void Command(void (*run)(InStream&, int), const std::string& text, int edit) {
   TextStream t(text, CurrentDir);
   CaptureStdout([&] { run(t.S, edit); });
@@ -340,9 +355,7 @@ TEST_F(CompiledDefs, LoopCodeMatchesTheWalker) {
   const char* insert =
       "[1, #<>, 2] | WHILE IF 3 | /math/logic/null THEN #f ELSE [3 | 1, 1] | /math/logic/< END"
       " DO [1, [3 | 1, 2] | /sys/apndl, 3 | /sys/tl] END";
-  struct Case {
-    const char *Def, *Object;
-  } cases[] = {
+  ExpectDefsAsWalked("/ctest/loop", {
       {insert, "<5,<1,2,7,9>>"},
       // The state holds one list twice, and its tail is shared with it.
       {"[1, 1, 2] | WHILE 2 | /math/logic/null | /math/logic/~"
@@ -361,14 +374,7 @@ TEST_F(CompiledDefs, LoopCodeMatchesTheWalker) {
       {"[id, #0] | WHILE [1, #1] | /math/logic/> DO IF 1 | /math/logic/odd THEN [1 | [[id, #3] | /math/arith/*,"
        " #1] | /math/arith/+, [2, #1] | /math/arith/+] ELSE [1 | [id, #2] | /math/arith/div, [2, #1] | /math/arith/+]"
        " END END | 2", "27"},
-  };
-  Node* n = FunctionAt("/ctest/loop");
-  ASSERT_NE(n, nullptr);
-  for (const Case& k : cases) {
-    Define(n, k.Def);
-    ExpectAsWalked(n, k.Object, k.Def);
-  }
-  SetDef(n, Val());
+  });
 }
 
 // A loop's commit where each element takes its value by an instruction of
@@ -378,9 +384,7 @@ TEST_F(CompiledDefs, LoopCodeMatchesTheWalker) {
 // go the general way (two apndls, elements read by others). Each against
 // the walker, applied several times.
 TEST_F(CompiledDefs, LoopCommitsTakenByElementMatchTheWalker) {
-  struct Case {
-    const char *Def, *Object;
-  } cases[] = {
+  ExpectDefsAsWalked("/ctest/take", {
       // A new head in front of the tail of the element itself.
       {"WHILE [2, #3] | /math/logic/< DO [[[2, #10] | /math/arith/+, 1 | /sys/tl] | /sys/apndl,"
        " [2, #1] | /math/arith/+] END", "<<1,2,3,4>,0>"},
@@ -404,14 +408,7 @@ TEST_F(CompiledDefs, LoopCommitsTakenByElementMatchTheWalker) {
       {"[#<>, #<>, #0] | WHILE [3, #3] | /math/logic/< DO [[3, 1] | /sys/apndl, [[3, #2] | /math/arith/*, 2]"
        " | /sys/apndl, [3, #1] | /math/arith/+] END", "0"},
       {"[id, #<>, #0] | WHILE [3, #3] | /math/logic/< DO [2, 1, [3, #1] | /math/arith/+] END", "<1,2>"},
-  };
-  Node* n = FunctionAt("/ctest/take");
-  ASSERT_NE(n, nullptr);
-  for (const Case& k : cases) {
-    Define(n, k.Def);
-    ExpectAsWalked(n, k.Object, k.Def);
-  }
-  SetDef(n, Val());
+  });
 }
 
 // A pipe's EACH and FILTER steps as one run of code for each element, the
@@ -423,9 +420,7 @@ TEST_F(CompiledDefs, LoopCommitsTakenByElementMatchTheWalker) {
 TEST_F(CompiledDefs, PipeCodeMatchesTheWalker) {
   const char* sieve =
       "[1 | /sys/tl, 1 | 1] | /sys/distr | FILTER /math/arith/mod | [#0, id] | /math/logic/< END | EACH 1 END";
-  struct Case {
-    const char *Def, *Object;
-  } cases[] = {
+  ExpectDefsAsWalked("/ctest/pipe", {
       {"[/sys/tl, 1] | /sys/distr | FILTER /math/logic/< END | EACH 1 END", "<5,3,8,1,9,5>"},
       {sieve, "<<3,4,5,6,7,8,9,10,11,12>>"},
       {sieve, "<<0,1,2>>"},
@@ -441,14 +436,7 @@ TEST_F(CompiledDefs, PipeCodeMatchesTheWalker) {
       {"[/sys/iota | /sys/tl, #<>] | WHILE 1 | /math/logic/null | /math/logic/~ DO [[1 | /sys/tl, 1 | 1]"
        " | /sys/distr | FILTER /math/arith/mod | [#0, id] | /math/logic/< END | EACH 1 END,"
        " [1 | 1, 2] | /sys/apndl] END | 2", "30"},
-  };
-  Node* n = FunctionAt("/ctest/pipe");
-  ASSERT_NE(n, nullptr);
-  for (const Case& k : cases) {
-    Define(n, k.Def);
-    ExpectAsWalked(n, k.Object, k.Def);
-  }
-  SetDef(n, Val());
+  });
 }
 
 // Code is tidied once made: a value picked from a construction made up on
