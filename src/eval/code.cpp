@@ -5,6 +5,7 @@
 #include "eval/code.h"
 #include "eval/codemake.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -363,13 +364,53 @@ void GenCode(Maker& m, CNode* c) {
 // then part of c's.
 bool Inlines(const CNode* c) { return c->Shape == SPeek || c->Shape == SVia || c->Shape == SBinary; }
 
-// Where code goes: counted only, or written (from Base on, or nowhere when
-// none could be had: the nodes then have none).
+// Where code goes as it is made: a room of its own, grown as needed, with
+// the nodes whose code it is and where theirs starts, all of it put into
+// one chunk once made. Failed: no room could be had (the nodes then have
+// no code).
 struct CodeOut {
-  bool Write;
-  CodeInstr* Base;
-  size_t Used;
+  CodeInstr* Instrs = nullptr;
+  size_t Used = 0;
+  size_t Room = 0;
+  struct Made {
+    CNode* Node;
+    size_t At;
+  }* Nodes = nullptr;
+  size_t Count = 0;
+  size_t NodeRoom = 0;
+  bool Failed = false;
 };
+
+// Room for need items of each bytes in *block (holding *room), grown by
+// doubling; false where none can be had.
+bool Grow(void** block, size_t* room, size_t need, size_t each) {
+  if (need <= *room) return true;
+  size_t n = std::max(need, *room * 2 + 64);
+  void* bigger = AllocHostBlock(n * each);
+  if (!bigger) return false;
+  if (*block) std::memcpy(bigger, *block, *room * each);
+  FreeHostBlock(*block);
+  *block = bigger;
+  *room = n;
+  return true;
+}
+
+// c's code put in out.
+void Keep(CNode* c, const Maker& m, CodeOut& out) {
+  void* instrs = out.Instrs;
+  void* nodes = out.Nodes;
+  bool room = Grow(&instrs, &out.Room, out.Used + size_t(m.N), sizeof(CodeInstr)) &&
+              Grow(&nodes, &out.NodeRoom, out.Count + 1, sizeof(CodeOut::Made));
+  out.Instrs = static_cast<CodeInstr*>(instrs);
+  out.Nodes = static_cast<CodeOut::Made*>(nodes);
+  if (!room) {
+    out.Failed = true;
+    return;
+  }
+  std::memcpy(out.Instrs + out.Used, m.Instrs, size_t(m.N) * sizeof(CodeInstr));
+  out.Nodes[out.Count++] = CodeOut::Made{c, out.Used};
+  out.Used += size_t(m.N);
+}
 
 // c's code, true when it has some; apart, so that the maker's room is not
 // in every frame of the walk over the nodes.
@@ -389,11 +430,7 @@ __attribute__((noinline)) bool MakeOne(CNode* c, CodeOut& out) {
   bool worth = !(m.N == 2 && (m.Instrs[0].Op == OPeek || m.Instrs[0].Op == OPairOf));
   if (m.Failed || !worth) return false;
   m.N = TidyCode(m.Instrs, m.N, 1 + m.Given);
-  if (out.Write && out.Base) {
-    std::memcpy(out.Base + out.Used, m.Instrs, size_t(m.N) * sizeof(CodeInstr));
-    c->Code = out.Base + out.Used;
-  }
-  out.Used += size_t(m.N);
+  if (!out.Failed) Keep(c, m, out);
   return true;
 }
 
@@ -402,7 +439,7 @@ __attribute__((noinline)) bool MakeOne(CNode* c, CodeOut& out) {
 // shape SPeek, or one with build code.
 void MakeFor(CNode* c, bool within, CodeOut& out) {
   StackProbe();
-  if (out.Write) c->Code = nullptr;
+  c->Code = nullptr;
   bool wanted = c->Shape == SPeek || (!IsReadOnly(c) && (Builds(c) || Chooses(c))) || Loops(c) || PipeCoded(c);
   bool coded = !within && wanted && MakeOne(c, out);
   if (!HasKids(c)) return;
@@ -414,18 +451,20 @@ void MakeFor(CNode* c, bool within, CodeOut& out) {
 using namespace codemake;
 
 void MakeCode(CompiledDef* d) {
-  // Counted first, then made into one chunk of the size counted.
-  CodeOut count{false, nullptr, 0};
-  MakeFor(d->Root, false, count);
-  CodeChunk* chunk = nullptr;
-  if (count.Used) chunk = static_cast<CodeChunk*>(AllocHostBlock(sizeof(CodeChunk) + count.Used * sizeof(CodeInstr)));
+  CodeOut out;
   d->CodeBound = NamesBound;
-  CodeOut out{true, chunk ? chunk->Instrs : nullptr, 0};
   MakeFor(d->Root, false, out);
-  assert((!chunk || out.Used == count.Used) && "code is made as it was counted");
-  if (!chunk) return;
-  chunk->Next = static_cast<CodeChunk*>(d->Code);
-  d->Code = chunk;
+  CodeChunk* chunk = nullptr;
+  if (!out.Failed && out.Used)
+    chunk = static_cast<CodeChunk*>(AllocHostBlock(sizeof(CodeChunk) + out.Used * sizeof(CodeInstr)));
+  if (chunk) {
+    std::memcpy(chunk->Instrs, out.Instrs, out.Used * sizeof(CodeInstr));
+    for (size_t i = 0; i < out.Count; i++) out.Nodes[i].Node->Code = chunk->Instrs + out.Nodes[i].At;
+    chunk->Next = static_cast<CodeChunk*>(d->Code);
+    d->Code = chunk;
+  }
+  FreeHostBlock(out.Instrs);
+  FreeHostBlock(out.Nodes);
 }
 
 void CodeRebound(CompiledDef* d) {
