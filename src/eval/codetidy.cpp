@@ -222,10 +222,10 @@ bool Straight(const Tidy& t, int i) {
   return true;
 }
 
-// A jump to a jump goes on where that one goes; a jump to a test of a
-// boolean constant just written, which nothing else reads, where the test
-// sends it (the constant then unwritten): an IF whose branch is #f, say,
-// tested by the WHILE or IF around it.
+// A jump to a jump goes on where that one goes, a jump to a return returns;
+// a jump to a test of a boolean constant just written, which nothing else
+// reads, where the test sends it (the constant then unwritten): an IF
+// whose branch is #f, say, tested by the WHILE or IF around it.
 void Thread(Tidy& t) {
   t.Count();
   for (int i = 0; i < t.N; i++) {
@@ -233,6 +233,8 @@ void Thread(Tidy& t) {
     int to = Target(in);
     for (int hops = 0; to >= 0 && to < t.N && t.In[to].Op == OJump && hops < 8; hops++) to = int(t.In[to].Index);
     if (to >= 0 && to != Target(in)) SetTarget(in, to);
+    // A jump to the end returns there itself.
+    if (in.Op == OJump && to < t.N && (t.In[to].Op == OReturn || t.In[to].Op == OReturnAll)) in = t.In[to];
   }
   for (int j = 1; j < t.N; j++) {
     const CodeInstr& test = t.In[j];
