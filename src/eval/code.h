@@ -90,15 +90,15 @@ enum CodeOp : uint8_t {
   OJumpAllAny, // all or any (OAllAny's row) of R[A..A+B-1], on at D when false
   // A loop's commit as an instruction for each element that changes, where
   // every value it reads is in a register of its own or the element's
-  // (eval/codebuild.cpp): element R[D] takes its new value, each then on at
-  // Index where that is not 0 (1, past OUnpack, after the last).
+  // (eval/codebuild.cpp): element R[D] takes its new value. The last goes
+  // on at Index (1, past OUnpack; 0 for the others), the values owned
+  // apart put in first, the old ones let go.
   OTakeApndl, // R[D] = apndl of R[A] and R[B], onto the old R[D] where B is D
               // (its reference taken over); the first, and the only one that
               // may stop the code
   OTakeValue, // R[D] = R[A]: a number over a number written, the same value
-              // left, else R[A] owned apart until OTakeEnd
+              // left, else R[A] owned apart until the last
   OTakeTail,  // R[D] = R[A], its tail: its first cell dropped where held once
-  OTakeEnd,   // the values owned apart put in, the old ones let go
   OSkip,      // pipe code: the element is dropped (a FILTER's test false)
   OHalves,    // pipe code: R[1], R[2] = the two halves of the pair R[0]
 };

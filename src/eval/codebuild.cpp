@@ -46,13 +46,14 @@ bool Chooses(CNode* c) {
 }
 
 // Loop code's commit as an instruction for each element that changes
-// (OTakeApndl .. OTakeEnd), from the n elements' values (regs, in element
-// order, an apndl's two; tailOf: the register each is the tail of, where
-// it was just computed so): the apndl first, as the one instruction that
-// may stop the code, before anything changed; then the values owned apart;
-// then the tails, which drop cells that the values before may be parts of;
-// then those owned apart put in. False where it cannot be so: more apndls,
-// or a value read from another element after that one has changed.
+// (OTakeApndl, OTakeValue, OTakeTail), from the n elements' values (regs,
+// in element order, an apndl's two; tailOf: the register each is the tail
+// of, where it was just computed so): the apndl first, as the one
+// instruction that may stop the code, before anything changed; then the
+// values owned apart; then the tails, which drop cells that the values
+// before may be parts of; the last then puts those owned apart in. False
+// where it cannot be so: more apndls, or a value read from another element
+// after that one has changed.
 bool GenTakes(Maker& m, int n, uint32_t kept, uint32_t apndls, const uint8_t* regs, const uint8_t* tailOf) {
   if (m.Failed || (apndls & (apndls - 1))) return false;  // more than one
   struct Take {
@@ -69,17 +70,13 @@ bool GenTakes(Maker& m, int n, uint32_t kept, uint32_t apndls, const uint8_t* re
   auto tail = [&](int j) { return changes(j) && !(apndls >> j & 1) && tailOf[at[j]] == 1 + j; };
   for (int j = 0; j < n; j++)
     if (!(kept >> j & 1) && apndls >> j & 1) takes[count++] = {OTakeApndl, uint8_t(1 + j), regs[at[j]], regs[at[j] + 1]};
-  bool apart = count > 0 && takes[0].B != takes[0].D;
   for (int j = 0; j < n; j++)
-    if (changes(j) && !(apndls >> j & 1) && !tail(j)) {
-      takes[count++] = {OTakeValue, uint8_t(1 + j), regs[at[j]], 0};
-      apart = true;
-    }
+    if (changes(j) && !(apndls >> j & 1) && !tail(j)) takes[count++] = {OTakeValue, uint8_t(1 + j), regs[at[j]], 0};
   for (int j = 0; j < n; j++)
     if (tail(j)) takes[count++] = {OTakeTail, uint8_t(1 + j), regs[at[j]], 0};
-  if (apart || count == 0) takes[count++] = {apart ? OTakeEnd : OJump, 0, 0, 0};
+  if (count == 0) takes[count++] = {OJump, 0, 0, 0};
   // Where each element first changes: an apndl onto itself, a value or a
-  // tail at its own instruction, one owned apart at the end.
+  // tail at its own instruction, one owned apart past the last.
   int changed[MaxBuiltElements + 1];
   for (int j = 0; j <= n; j++) changed[j] = count;
   for (int i = 0; i < count; i++) {
@@ -89,7 +86,7 @@ bool GenTakes(Maker& m, int n, uint32_t kept, uint32_t apndls, const uint8_t* re
   auto later = [&](int r, const Take& t, int i) { return r > n || r == t.D || changed[r] > i; };
   for (int i = 0; i < count; i++) {
     const Take& t = takes[i];
-    if (t.Op == OTakeEnd || t.Op == OJump) continue;
+    if (t.Op == OJump) continue;
     if (!later(t.A, t, i) || (t.Op == OTakeApndl && !later(t.B, t, i))) return false;
   }
   for (int i = 0; i < count; i++) m.Emit(takes[i].Op, takes[i].D, takes[i].A, takes[i].B);
@@ -261,18 +258,21 @@ void GenPipe(Maker& m, CNode* c) {
 
 }  // namespace codemake
 
-// Pipe code where every step computes by borrowed evaluation, and more is
-// to be had than the pipe has where its one step is a pair primitive on
-// the halves of its source's pairs.
+// Pipe code where every step computes by borrowed evaluation, and some
+// step is more than the pipe does at once without code: a selector or a
+// one-value primitive, or a pair primitive on the halves of its source's
+// pairs as the first step.
 bool PipeCoded(const CNode* c) {
   if (c->K != KPipe || (c->Bits & UnboundBit)) return false;
   int64_t first = PipeFirst(c);
   int64_t end = PipeEnd(c);
+  bool more = false;
   for (int64_t k = first; k < end; k++) {
     const CNode* s = &c->Kids[k];
-    if ((s->K != KEach && s->K != KFilter) || !IsReadOnly(s->Kids)) return false;
+    const CNode* f = s->Kids;
+    if ((s->K != KEach && s->K != KFilter) || !IsReadOnly(f)) return false;
+    bool halves = k == 1 && f->K == KPrim && f->Peek >= FirstPairPeek;
+    more = more || !(f->Shape <= SPath || f->Shape == SPrim || halves);
   }
-  if (end == first) return false;
-  const CNode* only = c->Kids[first].Kids;
-  return end > first + 1 || first == 0 || only->K != KPrim || only->Peek < FirstPairPeek;
+  return more;
 }

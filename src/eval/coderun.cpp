@@ -138,12 +138,12 @@ int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built) {
       &&LStack,  &&LNotStack, &&LJumpFalse, &&LJump,  &&LMove,      &&LReturn, &&LReturnAll,
       &&LUnpack, &&LPoll, &&LCommit, &&LPack,
       &&LAllAny, &&LInlineOwn, &&LJumpCompare, &&LJumpCompareConst, &&LJumpNull, &&LJumpAllAny,
-      &&LTakeApndl, &&LTakeValue, &&LTakeTail, &&LTakeEnd, &&LSkip, &&LHalves,
+      &&LTakeApndl, &&LTakeValue, &&LTakeTail, &&LSkip, &&LHalves,
   };
   static_assert(sizeof(Labels) / sizeof(Labels[0]) == OHalves + 1, "a label for every instruction");
   bool unpacked = false;  // loop code: R[1..] own the state's elements
-  // A commit's values owned apart (OTakeValue), by element, until OTakeEnd
-  // puts them in: the bits of owned.
+  // A commit's values owned apart (OTakeValue), by element, until its last
+  // instruction puts them in: the bits of owned.
   ValRoom apart[MaxBuiltElements];
   uint32_t owned = 0;
   ValRoom regs[MaxRegs];
@@ -406,8 +406,15 @@ LCommit : {
 }
 // A commit taken element by element (see code.h). An element is R[D], its
 // slot in apart D - 1.
-#define KEL_TAKEN                               \
-  if (pc->Index) pc = code + pc->Index - 1;     \
+#define KEL_TAKEN                                \
+  if (pc->Index) {                               \
+    for (; owned; owned &= owned - 1) {          \
+      int j = __builtin_ctz(owned);              \
+      RepTag(R[1 + j], BOTTOM);                  \
+      R[1 + j] = apart[j].V;                     \
+    }                                            \
+    pc = code + pc->Index - 1;                   \
+  }                                              \
   KEL_NEXT
 LTakeApndl : {
   Val& old = R[pc->D];
@@ -452,14 +459,6 @@ LTakeTail : {
   }
   KEL_TAKEN;
 }
-LTakeEnd:
-  for (; owned; owned &= owned - 1) {
-    int j = __builtin_ctz(owned);
-    RepTag(R[1 + j], BOTTOM);
-    R[1 + j] = apart[j].V;
-  }
-  pc = code;  // on at 1, past OUnpack
-  KEL_NEXT;
 #undef KEL_TAKEN
 LPack:
   Pack(x, R, pc->B);

@@ -65,7 +65,6 @@ uint16_t Form(const CodeInstr& in) {
     case OTakeApndl: return ReadA | ReadB | (in.Index ? JumpIndex : 0);
     case OTakeValue:
     case OTakeTail: return ReadA | (in.Index ? JumpIndex : 0);
-    case OTakeEnd: return JumpIndex;
     case OSkip:
     case OHalves: return 0;
     default: break;

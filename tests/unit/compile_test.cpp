@@ -428,6 +428,8 @@ TEST_F(CompiledDefs, PipeCodeMatchesTheWalker) {
       {"[1, 2] | /sys/distl | FILTER [2, #3] | /math/arith/- END | EACH 2 END", "<0,<4,5,6>>"},
       {"/sys/trans | EACH /math/arith/* END | FILTER /math/logic/odd END | INSERT /math/arith/+ END",
        "<<1,2,3,5>,<3,4,5,7>>"},
+      {"/sys/trans | EACH [2, 1] | /math/arith/- END | FILTER [id, #1] | /math/logic/> END | INSERT /math/arith/+ END",
+       "<<1,2,3,5>,<3,1,9,8>>"},
       {"[id, #7] | /sys/distr | FILTER 2 | /math/logic/odd END | EACH id END", "<1,2,3>"},
       {"[#0, id] | /sys/distl | EACH /sys/tl END | EACH 1 END", "<<1>,<2,3>>"},
       {"[#0, id] | /sys/distl | FILTER 2 | /math/logic/null | /math/logic/~ END | EACH /sys/tl END", "<<1>,<>,<2,3>>"},
