@@ -101,6 +101,8 @@ enum CodeOp : uint8_t {
   OTakeTail,  // R[D] = R[A], its tail: its first cell dropped where held once
   OSkip,      // pipe code: the element is dropped (a FILTER's test false)
   OHalves,    // pipe code: R[1], R[2] = the two halves of the pair R[0]
+  OFirst,     // OSelect of element 1, and of element 2: made by tidying last,
+  OSecond,    // so that a pick has no loop of its own
 };
 
 struct CodeInstr {

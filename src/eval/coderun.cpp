@@ -138,9 +138,9 @@ int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built) {
       &&LStack,  &&LNotStack, &&LJumpFalse, &&LJump,  &&LMove,      &&LReturn, &&LReturnAll,
       &&LUnpack, &&LPoll, &&LCommit, &&LPack,
       &&LAllAny, &&LInlineOwn, &&LJumpCompare, &&LJumpCompareConst, &&LJumpNull, &&LJumpAllAny,
-      &&LTakeApndl, &&LTakeValue, &&LTakeTail, &&LSkip, &&LHalves,
+      &&LTakeApndl, &&LTakeValue, &&LTakeTail, &&LSkip, &&LHalves, &&LFirst, &&LSecond,
   };
-  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OHalves + 1, "a label for every instruction");
+  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OSecond + 1, "a label for every instruction");
   bool unpacked = false;  // loop code: R[1..] own the state's elements
   // A commit's values owned apart (OTakeValue), by element, until its last
   // instruction puts them in: the bits of owned.
@@ -158,6 +158,19 @@ LSelect : {
   const Val* e = PickLeft(pc->Index, R[pc->A]);
   if (!e || e->Tag == BOTTOM) goto Fail;
   R[pc->D] = *e;
+  KEL_NEXT;
+}
+LFirst : {
+  const Val& x = R[pc->A];
+  if (x.Tag != LIST || !x.List || x.List->Val.Tag == BOTTOM) goto Fail;
+  R[pc->D] = x.List->Val;
+  KEL_NEXT;
+}
+LSecond : {
+  const Val& x = R[pc->A];
+  const ListCell* e = x.Tag == LIST && x.List ? x.List->Next : nullptr;
+  if (!e || e->Val.Tag == BOTTOM) goto Fail;
+  R[pc->D] = e->Val;
   KEL_NEXT;
 }
 LSelect2 : {

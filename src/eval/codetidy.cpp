@@ -27,6 +27,8 @@ enum : uint16_t {
 uint16_t Form(const CodeInstr& in) {
   switch (in.Op) {
     case OSelect:
+    case OFirst:
+    case OSecond:
     case OSelect2:
     case OPrim:
     case ONull:
@@ -348,5 +350,8 @@ int TidyCode(CodeInstr* code, int n, int fixed) {
       i--;
     }
   Invert(t);
+  for (int i = 0; i < t.N; i++)
+    if (t.In[i].Op == OSelect && (t.In[i].Index == 1 || t.In[i].Index == 2))
+      t.In[i].Op = t.In[i].Index == 1 ? OFirst : OSecond;
   return t.N;
 }
