@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The interpreter as a process under hard conditions: a start directory it
-cannot name, memory that runs out, an interrupt in a deep recursion.
+cannot name, memory that runs out, an interrupt in a deep recursion and in
+a loop.
 
 usage: process_test.py KEL [TEST...]
 """
@@ -104,7 +105,32 @@ def test_interrupt_deep_in_a_recursion(kel):
         os.rmdir(d)
 
 
-TESTS = [test_unnamable_start_dir, test_interrupt_deep_in_a_recursion]
+def test_interrupt_in_a_loop_over_a_state(kel):
+    # A loop that never ends over a state held once, whose steps take their
+    # elements one by one: the interrupt stops it between two steps.
+    d = tempfile.mkdtemp(prefix="kelloop")
+    try:
+        for engine in ("0", "1"):
+            env = dict(os.environ, KEL_WALKER=engine)
+            proc = subprocess.Popen([kel], stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=d, env=env)
+            proc.stdin.write(b"show <0,<0>> : WHILE #t DO [[1, #1] | /math/arith/+, [1, 2 | /sys/tl] | /sys/apndl]"
+                             b" END ;\n")
+            proc.stdin.flush()
+            time.sleep(1)
+            proc.send_signal(signal.SIGINT)
+            try:
+                out = proc.communicate(b"show 2 : /math/arith/add1 ;\n", timeout=30)[0].decode()
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                raise AssertionError((engine, "the loop went on past the interrupt"))
+            # Wherever it came, the loop's value is bottom, and the next
+            # command runs.
+            assert out.endswith("EXIT>  ? : WHILE #t DO [..,..] END\n?\nkel> 3\nkel> "), (engine, out[-200:])
+    finally:
+        os.rmdir(d)
+
+
+TESTS = [test_unnamable_start_dir, test_interrupt_deep_in_a_recursion, test_interrupt_in_a_loop_over_a_state]
 
 
 def main():

@@ -91,8 +91,9 @@ enum CodeOp : uint8_t {
   // A loop's commit as an instruction for each element that changes, where
   // every value it reads is in a register of its own or the element's
   // (eval/codebuild.cpp): element R[D] takes its new value. The last goes
-  // on at Index (1, past OUnpack; 0 for the others), the values owned
-  // apart put in first, the old ones let go.
+  // on at Index (past OUnpack, and natively past OPoll, which it does
+  // itself; 0 for the others), the values owned apart put in first, the
+  // old ones let go.
   OTakeApndl, // R[D] = apndl of R[A] and R[B], onto the old R[D] where B is D
               // (its reference taken over); the first, and the only one that
               // may stop the code

@@ -90,7 +90,12 @@ bool GenTakes(Maker& m, int n, uint32_t kept, uint32_t apndls, const uint8_t* re
     if (!later(t.A, t, i) || (t.Op == OTakeApndl && !later(t.B, t, i))) return false;
   }
   for (int i = 0; i < count; i++) m.Emit(takes[i].Op, takes[i].D, takes[i].A, takes[i].B);
-  m.Last().Index = 1;  // on past OUnpack
+  // On past OUnpack; natively past OPoll too, since the last take polls.
+#ifdef __EMSCRIPTEN__
+  m.Last().Index = 1;
+#else
+  m.Last().Index = takes[count - 1].Op == OJump ? 1 : 2;
+#endif
   return true;
 }
 

@@ -418,7 +418,8 @@ LCommit : {
   KEL_NEXT;
 }
 // A commit taken element by element (see code.h). An element is R[D], its
-// slot in apart D - 1.
+// slot in apart D - 1. The last polls as it goes on, natively (OPoll then
+// comes only as the loop starts).
 #define KEL_TAKEN                                \
   if (pc->Index) {                               \
     for (; owned; owned &= owned - 1) {          \
@@ -426,6 +427,7 @@ LCommit : {
       RepTag(R[1 + j], BOTTOM);                  \
       R[1 + j] = apart[j].V;                     \
     }                                            \
+    if (InterruptCount != 0) goto Fail;          \
     pc = code + pc->Index - 1;                   \
   }                                              \
   KEL_NEXT
