@@ -219,6 +219,6 @@ constexpr int ChoseBranch = -1;
 // R[0], yields what is left of it, or says it is dropped: Skipped.
 constexpr int Skipped = -2;
 // Whether pipe c gets pipe code, once its names are bound: read-only EACH
-// and FILTER steps, more than one step of a pair primitive on the pairs of
-// its source (which the pipe takes on their two halves as they stand).
+// and FILTER steps, one of them more than the pipe does at once without
+// code (eval/codebuild.cpp).
 bool PipeCoded(const CNode* c);
