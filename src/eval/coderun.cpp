@@ -19,55 +19,68 @@ inline void Pack(const Val& x, const Val* R, int n) {
   for (int j = 1; j <= n; j++, p = p->Next) p->Val = R[j];
 }
 
-// How a loop state's element takes its new value (OCommit).
-enum Taking : uint8_t {
-  TakeNone,   // none to take: kept, or a number written over a number
-  TakeOwned,  // the new value owned apart, put in once every old one is seen
-  TakeTail,   // the old one's tail: its first cell dropped where held once
-};
+// apndl of head onto a state's element old, whose reference the new cell
+// takes over (a cell to be had without a report).
+inline void ApndlOnto(Val& old, const Val& head) {
+  ListCell* cell = TakeCell();
+  CopyObject(cell->Val, head);
+  cell->Next = old.List;
+  old.List = cell;
+}
 
-// A loop state's element old (in a register nothing else reads) and its new
-// value from g (loop code's, borrowed): a number over a number written at
-// once, a value that is the old one as it stands left; an apndl onto the old
-// one takes its reference over into its cell. Past the values used.
-inline const Val* TakeOver(const Val* g, bool apndl, Val& old, Val& fresh, Taking& how) {
-  how = TakeNone;
+// A state's element j, old, and its new value v, not an apndl: a number
+// over a number written at once, the same value left, else v owned in
+// fresh[j] (bit j of owned), put in once every old one is seen.
+inline void TakeValue(const Val& v, Val& old, ValRoom* fresh, int j, uint32_t& owned) {
+  if (IsImmediate(v) && IsImmediate(old)) {
+    old = v;
+  } else if (v.Tag != old.Tag || v.List != old.List) {
+    CopyObject(fresh[j].V, v);
+    owned |= uint32_t(1) << j;
+  }
+}
+
+// A loop state's element j, old (in a register nothing else reads), and
+// its new value from g (loop code's, borrowed), as TakeValue takes it, or
+// its tail (bit j of tails), left for TakeTailOf; an apndl onto the old one
+// takes its reference over into its cell. Past the values used.
+inline const Val* TakeOver(const Val* g, bool apndl, Val& old, ValRoom* fresh, int j, uint32_t& owned,
+                           uint32_t& tails) {
   if (apndl) {
     if (g[1].Tag == LIST && old.Tag == LIST && g[1].List == old.List) {
-      ListCell* cell = TakeCell();
-      CopyObject(cell->Val, g[0]);
-      cell->Next = old.List;
-      old.List = cell;
+      ApndlOnto(old, g[0]);
       return g + 2;
     }
-    how = TakeOwned;
-    return OwnElement(g, true, fresh);
+    owned |= uint32_t(1) << j;
+    return OwnElement(g, true, fresh[j].V);
   }
-  if (IsImmediate(*g) && IsImmediate(old)) {
-    old = *g;
-  } else if (g->Tag == old.Tag && g->List == old.List && !IsImmediate(*g)) {
-  } else if (g->Tag == LIST && old.Tag == LIST && old.List && g->List == old.List->Next) {
-    how = TakeTail;
-  } else {
-    how = TakeOwned;
-    CopyObject(fresh, *g);
-  }
+  if (g->Tag == LIST && old.Tag == LIST && old.List && g->List == old.List->Next) tails |= uint32_t(1) << j;
+  else TakeValue(*g, old, fresh, j, owned);
   return g + 1;
 }
 
 // The tail of a state's element old as its new value: its first cell
-// dropped where nothing else holds it, else the tail owned in fresh.
-inline Taking TakeTailOf(Val& old, Val& fresh) {
+// dropped where nothing else holds it, else one reference less on it.
+inline void TakeTailOf(Val& old) {
   ListCell* head = old.List;
   if (head->Refs != 1) {
-    fresh.Tag = LIST;
-    fresh.List = CopyLPtr(head->Next);
-    return TakeOwned;
+    old.List = CopyLPtr(head->Next);
+    head->Refs--;
+    return;
   }
   old.List = head->Next;
   head->Next = nullptr;
   DropCell(head);
-  return TakeNone;
+}
+
+// The values owned apart (the bits of owned, by element, none left after)
+// put in, the old ones let go.
+inline void PutApart(Val* R, const ValRoom* fresh, uint32_t& owned) {
+  for (; owned; owned &= owned - 1) {
+    int j = __builtin_ctz(owned);
+    RepTag(R[1 + j], BOTTOM);
+    R[1 + j] = fresh[j].V;
+  }
 }
 
 // The instruction before the one a test goes on at: the next when b holds,
@@ -392,28 +405,17 @@ LCommit : {
   uint32_t apndls = uint32_t(pc->Divisor) & ElementBits;
   uint32_t kept = uint32_t(pc->Divisor) >> KeptShift & ElementBits;
   if (!ApndlsCan(g, apndls, uint32_t(pc->Divisor) >> TailShift)) goto Fail;
-  ValRoom room[MaxBuiltElements];
-  Val* fresh = &room[0].V;
+  ValRoom fresh[MaxBuiltElements];
   // The elements whose old values go for owned ones, and those whose new
   // value is their tail, as bits.
-  uint32_t owned = 0;
+  uint32_t taken = 0;
   uint32_t tails = 0;
   for (uint32_t todo = ~kept & ((1u << n) - 1); todo; todo &= todo - 1) {
     int j = __builtin_ctz(todo);
-    Taking how;
-    g = TakeOver(g, apndls >> j & 1, R[1 + j], fresh[j], how);
-    owned |= uint32_t(how == TakeOwned) << j;
-    tails |= uint32_t(how == TakeTail) << j;
+    g = TakeOver(g, apndls >> j & 1, R[1 + j], fresh, j, taken, tails);
   }
-  for (; tails; tails &= tails - 1) {
-    int j = __builtin_ctz(tails);
-    owned |= uint32_t(TakeTailOf(R[1 + j], fresh[j]) == TakeOwned) << j;
-  }
-  for (; owned; owned &= owned - 1) {
-    int j = __builtin_ctz(owned);
-    RepTag(R[1 + j], BOTTOM);
-    R[1 + j] = fresh[j];
-  }
+  for (; tails; tails &= tails - 1) TakeTailOf(R[1 + __builtin_ctz(tails)]);
+  PutApart(R, fresh, taken);
   pc = code;  // on at 1, past OUnpack
   KEL_NEXT;
 }
@@ -422,58 +424,28 @@ LCommit : {
 // comes only as the loop starts).
 #define KEL_TAKEN                                \
   if (pc->Index) {                               \
-    for (; owned; owned &= owned - 1) {          \
-      int j = __builtin_ctz(owned);              \
-      RepTag(R[1 + j], BOTTOM);                  \
-      R[1 + j] = apart[j].V;                     \
-    }                                            \
+    PutApart(R, apart, owned);                   \
     if (InterruptCount != 0) goto Fail;          \
     pc = code + pc->Index - 1;                   \
   }                                              \
   KEL_NEXT
 LTakeApndl : {
-  Val& old = R[pc->D];
-  const Val& tail = R[pc->B];
-  if (tail.Tag != LIST || (!FreeList && !CellsToHand(1))) goto Fail;
-  ListCell* cell = TakeCell();
-  CopyObject(cell->Val, R[pc->A]);
+  if (R[pc->B].Tag != LIST || !CellsToHand(1)) goto Fail;
   if (pc->B == pc->D) {
-    cell->Next = old.List;
-    old.List = cell;
+    ApndlOnto(R[pc->D], R[pc->A]);
   } else {
-    cell->Next = CopyLPtr(tail.List);
-    Val& v = apart[pc->D - 1].V;
-    v.Tag = LIST;
-    v.List = cell;
+    MakeApndlCell(TakeCell(), R[pc->A], R[pc->B], apart[pc->D - 1].V);
     owned |= uint32_t(1) << (pc->D - 1);
   }
   KEL_TAKEN;
 }
-LTakeValue : {
-  Val& old = R[pc->D];
-  const Val& v = R[pc->A];
-  if (IsImmediate(v) && IsImmediate(old)) {
-    old = v;
-  } else if (v.Tag != old.Tag || v.List != old.List) {
-    CopyObject(apart[pc->D - 1].V, v);
-    owned |= uint32_t(1) << (pc->D - 1);
-  }
+LTakeValue:
+  TakeValue(R[pc->A], R[pc->D], apart, pc->D - 1, owned);
   KEL_TAKEN;
-}
-LTakeTail : {
-  Val& old = R[pc->D];
-  ListCell* head = old.List;
-  assert(old.Tag == LIST && head && R[pc->A].List == head->Next && "the tail of the element");
-  if (head->Refs == 1) {
-    old.List = head->Next;
-    head->Next = nullptr;
-    DropCell(head);
-  } else {
-    old.List = CopyLPtr(head->Next);
-    head->Refs--;
-  }
+LTakeTail:
+  assert(R[pc->D].Tag == LIST && R[pc->D].List && R[pc->A].List == R[pc->D].List->Next && "the element's tail");
+  TakeTailOf(R[pc->D]);
   KEL_TAKEN;
-}
 #undef KEL_TAKEN
 LPack:
   Pack(x, R, pc->B);

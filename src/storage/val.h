@@ -195,9 +195,6 @@ inline ListCell* TakeCell() {
   if (!c) return TakeFreshOrNewCell();
   assert(c->Refs == 1 && c->Val.Tag == BOTTOM && "a free cell is empty");
   FreeList = c->Next;
-  // The next cell taken is on its way into the cache meanwhile: a free
-  // list's cells were let go long before and are rarely near.
-  __builtin_prefetch(FreeList, 1);
   ListPool.InUse++;
   c->Next = nullptr;
   return c;
