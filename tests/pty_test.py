@@ -112,6 +112,10 @@ class Session:
     def goes_on_and_ends(self):
         """The next command works, and Ctrl-D on the empty line ends with 0."""
         self.result(b"show 41 : add1 ;\r", 42)
+        # Ctrl-D only at the prompt: typed while the terminal is still in its
+        # ordinary mode (the command's end, the accounting of the test
+        # build), the line editor would read it as a NUL, not as the end.
+        self.expect("kel> ")
         self.send(CTRL["D"])
         assert self.finish() == 0
 
