@@ -564,6 +564,10 @@ void RunWhile(CNode* c, Val& x) {
     int test = Test(c, x, WhileNode);
     if (test < 0) return RepTag(x, BOTTOM);
     if (!test) return;
+    // Names bound in a step (a function it calls loaded, say): the steps
+    // after it have the block's code made again with them.
+    uint32_t bound = NamesBound;
     Run(body, x);
+    if (NamesBound != bound && RunningBlock) CodeRebound(RunningBlock);
   }
 }

@@ -863,3 +863,33 @@ kel>
 EXIT>  ? : $T/u/use
 ?
 kel> 
+=== a loop whose first step loads the function its body calls goes on compiled, with its reports
+--- file u/sq
+DEF sq AS [id, id] | *;
+--- file u/squares
+DEF squares AS [id, #<>] | WHILE 1 | null | ~ DO [1 | tl, [1 | 1 | sq, 2] | apndl] END | 2;
+--- file u/%IMPORT
+FROM /sys IMPORT id, tl, apndl;
+FROM /math/arith IMPORT *;
+FROM /math/logic IMPORT null, ~;
+--- cwd u
+--- stdin
+show <1,2,<3>,4> : squares ;
+show <1,2,3,4> : squares ;
+--- stdout
+kel> 
+/math/arith/*: not a numeric pair
+<<3>,<3>>
+ | | | | | | | | |EXIT>  ? : /math/arith/*
+ | | | | | | | |EXIT>  ? : [..,..]|/math/arith/*
+ | | | | | | |EXIT>  ? : $T/u/sq
+ | | | | | |EXIT>  ? : 1|1|$T/u/sq
+ | | | | |EXIT>  ? : [..|..|..,2]
+ | | | |EXIT>  ? : [..,..]|/sys/apndl
+ | | |EXIT>  ? : [..|..,..|..]
+ | |EXIT>  ? : WHILE ..|..|.. DO [..,..] END
+ |EXIT>  ? : [..,..]|WHILE .. DO .. END|2
+EXIT>  ? : $T/u/squares
+?
+kel> <16,9,4,1>
+kel> 
