@@ -57,8 +57,10 @@ const Command Commands[] = {
 bool CommandLoop() {
   AccountCells();
   for (;;) {
-    // What the last command left free goes back to the system.
-    ReturnFreeMemory();
+    // What the last command left free goes back to the system: at a
+    // terminal while the prompt waits, else once a next command is there,
+    // since a script's end makes it moot.
+    if (AtTerminal()) ReturnFreeMemory();
     // Cells that ran out in start-up or in the last command count as an
     // error reported.
     if (ErrorFlag) CountReport();
@@ -78,6 +80,7 @@ bool CommandLoop() {
       ChDirToCurrent();
       return !atEnd;
     }
+    if (!AtTerminal()) ReturnFreeMemory();
     bool known = false;
     for (const Command& c : Commands) {
       if (MatchWord(CmdStream, c.Word)) {
