@@ -129,7 +129,10 @@ int16_t ParseSelector(InStream& s, Val& out) {
   }
   ListCell* list = nullptr;
   NewCells(&list, 2);
-  if (ErrorFlag) return 0;
+  if (ErrorFlag) {
+    DelLPtr(list);
+    return 0;
+  }
   list->Val.Tag = NODE;
   list->Val.NodePtr = CopyNPtr(head);
   list->Next->Val.Tag = INT;

@@ -522,6 +522,7 @@ bool InsertPairs(CNode* c, Val& x) {
     ListCell* pair = nullptr;
     NewCells(&pair, 2);
     if (ErrorFlag) {
+      DelLPtr(pair);
       RepTag(acc, BOTTOM);
       break;
     }

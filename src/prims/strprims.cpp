@@ -14,7 +14,7 @@ void PrimExplode(Val& arg, int16_t) {
   // cells.
   ListCell* list = nullptr;
   NewCells(&list, StrLength(arg.String));
-  if (ErrorFlag) return;
+  if (ErrorFlag) return DelLPtr(list);
   ListCell* c = list;
   int cap = StrHeadChars;
   for (StrCell* s = arg.String; s; s = s->Next, cap = StrTailChars) {

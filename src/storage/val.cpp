@@ -137,11 +137,15 @@ void MakeFloat(Val& v, double x) {
   v.Float = x;
 }
 
+// Where an error was there already (memory the system refused, say), the
+// cells that were had are let go again: nothing is made after it.
 ListCell* CopySharedCell(ListCell* p) {
   ListCell* rest = CopyLPtr(p->Next);
-  if (ErrorFlag) return nullptr;
-  NewCells(&rest, 1);
-  if (ErrorFlag) return nullptr;
+  if (!ErrorFlag) NewCells(&rest, 1);
+  if (ErrorFlag) {
+    DelLPtr(rest);
+    return nullptr;
+  }
   CopyObject(rest->Val, p->Val);
   return rest;
 }
@@ -176,7 +180,10 @@ void RepLPtr(ListCell** slot, ListCell* p) {
 ListCell** CopySpine(ListCell** slot, ListCell* p) {
   ListCell* copy = nullptr;
   NewCells(&copy, ListLength(p));
-  if (ErrorFlag) return nullptr;
+  if (ErrorFlag) {
+    DelLPtr(copy);
+    return nullptr;
+  }
   ListCell* d = copy;
   ListCell** last = nullptr;
   for (ListCell* s = p; s; s = s->Next, d = d->Next) {
@@ -197,7 +204,8 @@ void UnshareSpine(ListCell** slot) {
   if (!c) return;
   c->Refs--;
   CopySpine(slot, c);
-  if (ErrorFlag) c->Refs++;
+  // No copy made: c is still held here.
+  if (*slot == c) c->Refs++;
 }
 
 void UnshareSpines(ListCell** slot) {

@@ -175,6 +175,28 @@ TEST(ListCells, UnshareSpineCopiesFromTheFirstSharedCell) {
   DelLPtr(other);
 }
 
+// An error already there (memory the system refused, say): copies are made
+// no more, and the cells taken for them, and the references, go back.
+TEST(ListCells, NoCopyIsMadeOrCellLostAfterAnError) {
+  ErrorFlag = 0;
+  ListCell* l = IntList({1, 2, 3});
+  ListCell* other = CopyLPtr(l);
+  int64_t used = ListCellsInUse();
+  ErrorFlag = ErrHostMemory;
+  UnshareSpine(&l);
+  EXPECT_EQ(l, other);
+  EXPECT_EQ(l->Refs, 2);
+  l->Refs = 65535;
+  EXPECT_EQ(CopyLPtr(l), nullptr);
+  EXPECT_EQ(l->Refs, 65535);
+  EXPECT_EQ(l->Next->Refs, 1);
+  EXPECT_EQ(ListCellsInUse(), used);
+  ErrorFlag = 0;
+  l->Refs = 2;
+  DelLPtr(l);
+  DelLPtr(other);
+}
+
 TEST(ListCells, UnshareSpinesMakesRowsPrivate) {
   ErrorFlag = 0;
   ListCell* row = IntList({1, 2});
