@@ -76,9 +76,16 @@ bool IsBinaryAt(const ListCell* e) {
 
 bool IsFormAt(const Val& f, Node* form) { return FormOf(f) == form && ListLength(f.List->Next) == 1; }
 
+// Whether f names the primitive prim.
+bool NamesPrim(const Val& f, PrimHandler prim) {
+  Node* t = Named(f);
+  return t && IsBuiltin(t) && HandlerOf(t->Def.Code).Prim == prim;
+}
+
 // The number of steps from e on that make a pipe (see eval/nodes.h), or 0.
 // A source is trans, distl or distr; the steps EACH and FILTER; the end
-// INSERT, else the sequence is rebuilt. A pipe has a source or an end.
+// INSERT or length, else the sequence is rebuilt. A pipe has a source or an
+// end.
 int64_t PipeAt(const ListCell* e) {
   int64_t n = 0;
   const ListCell* s = e;
@@ -91,7 +98,7 @@ int64_t PipeAt(const ListCell* e) {
   }
   int64_t steps = 0;
   for (; s && (IsFormAt(s->Val, EachNode) || IsFormAt(s->Val, FilterNode)); s = s->Next) steps++;
-  bool end = s && IsFormAt(s->Val, InsertrNode);
+  bool end = s && (IsFormAt(s->Val, InsertrNode) || NamesPrim(s->Val, PrimLength));
   if (steps == 0 || (n == 0 && !end)) return 0;
   return n + steps + (end ? 1 : 0);
 }

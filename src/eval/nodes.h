@@ -33,7 +33,7 @@
   X(Pipe)      /* steps of a composition, Kids[0..Count-1], that pass a      */ \
                /* sequence along: a source (trans of two rows, distl, distr, */ \
                /* or the list itself), EACH and FILTER steps, and an INSERT  */ \
-               /* end or a rebuilt sequence. Each element goes through by    */ \
+               /* or length end or a rebuilt sequence. Each element goes by  */ \
                /* borrowed evaluation, with no sequence built in between;    */ \
                /* where that cannot be, the steps run as written             */
 
@@ -272,10 +272,11 @@ bool ApndlBorrowed(CNode* c, const Val& x, Val& out);
 KEL_APART void RunPipe(CNode* c, Val& x);
 KEL_APART void RunSteps(CNode* c, Val& x);
 // A pipe's first step past its source (1 where that is trans, distl or
-// distr; 0 for the list itself), and the end of its EACH and FILTER steps
-// (before an INSERT end).
+// distr; 0 for the list itself), the end of its EACH and FILTER steps
+// (before an INSERT or length end), and whether it ends in length.
 int64_t PipeFirst(const CNode* c);
 int64_t PipeEnd(const CNode* c);
+bool CountsAtEnd(const CNode* c);
 // Whether a name in c, or in a pipe's steps, is still to be bound.
 bool HasUnbound(const CNode* c);
 bool StepsUnbound(const CNode* c);

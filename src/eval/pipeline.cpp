@@ -5,8 +5,9 @@
 // with each element for distl and distr). EACH steps compute on it and
 // FILTER steps test it by borrowed evaluation, as one run of the pipe's
 // code for each element where it has some; the INSERT end folds what is
-// left from the right with its pair primitive, or else the sequence of what
-// is left is built as it comes, with cells taken only for it. Where any of
+// left from the right with its pair primitive, the length end counts it,
+// or else the sequence of what is left is built as it comes, with cells
+// taken only for it. Where any of
 // this cannot be had (a shape the steps would report on, a step that is not
 // read-only, a test that is no boolean), nothing has been changed, and the
 // steps run as written, writing their own lines.
@@ -101,16 +102,22 @@ int32_t OpenPipe(const CNode* c, const Val& x, PipeSource& src) {
 
 
 // Where what is left of each element goes: into Vals for the fold (false
-// for a value that does not last), or into a new cell at the end of List.
+// for a value that does not last), only into Count for a length end, or
+// into a new cell at the end of List.
 struct PipeSink {
-  Val* Vals;  // null when the sequence is rebuilt
+  Val* Vals;  // null when the sequence is rebuilt or counted
   int32_t Count = 0;
+  bool Counted = false;
   ListCell* List = nullptr;
   ListCell** Tail = &List;
 
   static ListCell* Cell() { return TakeCellQuietly(); }
 
   bool Put(const Val& v, const PipeSource& src) {
+    if (Counted) {
+      Count++;
+      return true;
+    }
     if (Vals) {
       if (src.OnStack(v)) return false;
       Vals[Count++] = v;
@@ -236,6 +243,14 @@ bool Piped(CNode* c, const Val& x, Val& out, bool& owned) {
   auto through = [&](CNode* end) {
     return code ? ThroughCode(code, src, n, sink) : Through(first, end, src, n, sink);
   };
+  if (CountsAtEnd(c)) {
+    // What length gives on the sequence rebuilt: no cell is taken for it.
+    sink.Counted = true;
+    if (!through(last)) return false;
+    out.Tag = INT;
+    out.Int = sink.Count;
+    return true;
+  }
   if (!fold) {
     if (!through(last + 1)) {
       DelLPtr(sink.List);
@@ -265,7 +280,14 @@ int64_t PipeFirst(const CNode* c) {
   return prim == PrimTrans || prim == PrimDistl || prim == PrimDistr ? 1 : 0;
 }
 
-int64_t PipeEnd(const CNode* c) { return c->Index - (c->Kids[c->Index - 1].K == KInsert ? 1 : 0); }
+bool CountsAtEnd(const CNode* c) {
+  const CNode* last = &c->Kids[c->Index - 1];
+  return last->K == KPrim && last->Prim == PrimLength;
+}
+
+int64_t PipeEnd(const CNode* c) {
+  return c->Index - (c->Kids[c->Index - 1].K == KInsert || CountsAtEnd(c) ? 1 : 0);
+}
 
 bool StepsUnbound(const CNode* c) {
   for (int64_t i = 0; i < c->Index; i++)

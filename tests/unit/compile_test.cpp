@@ -438,6 +438,14 @@ TEST_F(CompiledDefs, PipeCodeMatchesTheWalker) {
       {"[/sys/iota | /sys/tl, #<>] | WHILE 1 | /math/logic/null | /math/logic/~ DO [[1 | /sys/tl, 1 | 1]"
        " | /sys/distr | FILTER /math/arith/mod | [#0, id] | /math/logic/< END | EACH 1 END,"
        " [1 | 1, 2] | /sys/apndl] END | 2", "30"},
+      // A length end counts what is left; a step that reports, or a test
+      // that is no boolean, part way, as the walker has it.
+      {"[1, 2] | /sys/distl | FILTER [2, #3] | /math/logic/< END | /sys/length", "<0,<1,5,2,7>>"},
+      {"/sys/trans | FILTER /math/logic/< END | /sys/length", "<<1,5,4>,<2,3,6>>"},
+      {"EACH /sys/tl END | /sys/length", "<<1,2>,<3>>"},
+      {"EACH /sys/tl END | /sys/length", "<<1,2>,3>"},
+      {"FILTER /math/logic/odd END | /sys/length", "<1,<2>,3>"},
+      {"FILTER /sys/id END | /sys/length", "<t,f,3>"},
   });
 }
 

@@ -81,6 +81,10 @@ const Case Cases[] = {
      "Compose\n  Construct code\n    Select 1 ro select\n    Prim tl ro prim\n  Pipe\n    Prim distl\n"
      "    Filter\n      Compose ro via\n        Binary < ro binary\n          Select 2 ro select\n"
      "          Select 1 ro select\n    Each\n      Select 2 ro select\n"},
+    // A length end: the elements left are counted, not rebuilt.
+    {"/sys/distl | FILTER /math/logic/< END | /sys/length",
+     "Compose\n  Pipe\n    Prim distl\n    Filter\n      Prim < ro peek code\n    Prim length ro prim\n"},
+    {"EACH /sys/tl END | /sys/length", "Compose\n  Pipe\n    Each\n      Prim tl ro prim\n    Prim length ro prim\n"},
     // Build code: constructions of read-only elements, and an IF choosing
     // between such; not where a branch builds otherwise.
     {"IF /math/logic/null THEN [#1, /sys/id] ELSE [/sys/tl, 1] END",
