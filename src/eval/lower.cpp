@@ -22,6 +22,8 @@
 #include "eval/compile.h"
 #include "eval/nodes.h"
 #include "interp/stack.h"
+#include "prims/arith.h"
+#include "prims/logic.h"
 #include "prims/seq.h"
 #include "storage/ceiling.h"
 #include "tree/forms.h"
@@ -84,8 +86,8 @@ bool NamesPrim(const Val& f, PrimHandler prim) {
 
 // The number of steps from e on that make a pipe (see eval/nodes.h), or 0.
 // A source is trans, distl or distr; the steps EACH and FILTER; the end
-// INSERT or length, else the sequence is rebuilt. A pipe has a source or an
-// end.
+// INSERT, length, sum, all or any, else the sequence is rebuilt. A pipe has
+// a source or an end.
 int64_t PipeAt(const ListCell* e) {
   int64_t n = 0;
   const ListCell* s = e;
@@ -98,7 +100,8 @@ int64_t PipeAt(const ListCell* e) {
   }
   int64_t steps = 0;
   for (; s && (IsFormAt(s->Val, EachNode) || IsFormAt(s->Val, FilterNode)); s = s->Next) steps++;
-  bool end = s && (IsFormAt(s->Val, InsertrNode) || NamesPrim(s->Val, PrimLength));
+  bool end = s && (IsFormAt(s->Val, InsertrNode) || NamesPrim(s->Val, PrimLength) ||
+                   NamesPrim(s->Val, PrimSum) || NamesPrim(s->Val, PrimAllAny));
   if (steps == 0 || (n == 0 && !end)) return 0;
   return n + steps + (end ? 1 : 0);
 }

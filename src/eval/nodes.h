@@ -33,9 +33,10 @@
   X(Pipe)      /* steps of a composition, Kids[0..Count-1], that pass a      */ \
                /* sequence along: a source (trans of two rows, distl, distr, */ \
                /* or the list itself), EACH and FILTER steps, and an INSERT  */ \
-               /* or length end or a rebuilt sequence. Each element goes by  */ \
-               /* borrowed evaluation, with no sequence built in between;    */ \
-               /* where that cannot be, the steps run as written             */
+               /* end, a reducing one (length sum all any) or a rebuilt      */ \
+               /* sequence. Each element goes through by borrowed            */ \
+               /* evaluation, with no sequence built in between; where that  */ \
+               /* cannot be, the steps run as written                        */
 
 enum Kind : uint8_t {
 #define KEL_KIND_ENUM(name) K##name,
@@ -273,10 +274,11 @@ KEL_APART void RunPipe(CNode* c, Val& x);
 KEL_APART void RunSteps(CNode* c, Val& x);
 // A pipe's first step past its source (1 where that is trans, distl or
 // distr; 0 for the list itself), the end of its EACH and FILTER steps
-// (before an INSERT or length end), and whether it ends in length.
+// (before an INSERT end or a reducing one), and which reducing end it has.
+enum Reduce : uint8_t { ReduceNone, ReduceLength, ReduceSum, ReduceAllAny };
 int64_t PipeFirst(const CNode* c);
 int64_t PipeEnd(const CNode* c);
-bool CountsAtEnd(const CNode* c);
+Reduce ReducesAtEnd(const CNode* c);
 // Whether a name in c, or in a pipe's steps, is still to be bound.
 bool HasUnbound(const CNode* c);
 bool StepsUnbound(const CNode* c);

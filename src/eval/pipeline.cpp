@@ -5,9 +5,9 @@
 // with each element for distl and distr). EACH steps compute on it and
 // FILTER steps test it by borrowed evaluation, as one run of the pipe's
 // code for each element where it has some; the INSERT end folds what is
-// left from the right with its pair primitive, the length end counts it,
-// or else the sequence of what is left is built as it comes, with cells
-// taken only for it. Where any of
+// left from the right with its pair primitive, a length, sum, all or any
+// end takes it a value at a time, or else the sequence of what is left is
+// built as it comes, with cells taken only for it. Where any of
 // this cannot be had (a shape the steps would report on, a step that is not
 // read-only, a test that is no boolean), nothing has been changed, and the
 // steps run as written, writing their own lines.
@@ -15,6 +15,8 @@
 
 #include "eval/borrow.h"
 #include "eval/code.h"
+#include "prims/arith.h"
+#include "prims/logic.h"
 #include "prims/seq.h"
 
 namespace {
@@ -101,23 +103,50 @@ int32_t OpenPipe(const CNode* c, const Val& x, PipeSource& src) {
 }
 
 
-// Where what is left of each element goes: into Vals for the fold (false
-// for a value that does not last), only into Count for a length end, or
-// into a new cell at the end of List.
-struct PipeSink {
-  Val* Vals;  // null when the sequence is rebuilt or counted
+// What a reducing end makes of what is left of each element, a value at a
+// time: its count, sum or truth (false for a value it would report on).
+struct ReduceSink {
+  Reduce Ends;
+  int16_t Param;  // all's (1) or any's (0)
   int32_t Count = 0;
-  bool Counted = false;
+  int Truth = 0;
+  NumberSum Sum{};
+
+  KEL_INLINE bool Put(const Val& v, const PipeSource&) {
+    switch (Ends) {
+      case ReduceSum: return Sum.Add(v);
+      case ReduceAllAny: return AllAnyTakes(v, Param, Truth);
+      default: break;
+    }
+    Count++;
+    return true;
+  }
+  Val Result() const {
+    if (Ends == ReduceSum) return Sum.Total();
+    Val out;
+    if (Ends == ReduceLength) {
+      out.Tag = INT;
+      out.Int = Count;
+    } else {
+      out.Tag = BOOLEAN;
+      out.Bool = int16_t(Param ^ Truth);
+    }
+    return out;
+  }
+};
+
+// Where what is left of each element goes otherwise: into Vals for the
+// fold (false for a value that does not last), or into a new cell at the
+// end of List.
+struct PipeSink {
+  Val* Vals;  // null when the sequence is rebuilt
+  int32_t Count = 0;
   ListCell* List = nullptr;
   ListCell** Tail = &List;
 
   static ListCell* Cell() { return TakeCellQuietly(); }
 
-  bool Put(const Val& v, const PipeSource& src) {
-    if (Counted) {
-      Count++;
-      return true;
-    }
+  KEL_INLINE bool Put(const Val& v, const PipeSource& src) {
     if (Vals) {
       if (src.OnStack(v)) return false;
       Vals[Count++] = v;
@@ -148,7 +177,8 @@ struct PipeSink {
 
 // The elements through the steps [first, end) into the sink. False where
 // borrowed evaluation cannot go on.
-bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, PipeSink& sink) {
+template <typename Sink>
+bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, Sink& sink) {
   // A pair primitive as the first step after a source of pairs (an EACH's,
   // or a FILTER's test) takes each pair's two halves as they stand.
   bool pairFirst = src.Kind != FromList && first != end && IsPairPrim(first->Kids);
@@ -200,7 +230,8 @@ bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, PipeSink& sin
 }
 
 // The same by the pipe's code (eval/code.h), one run for each element.
-bool ThroughCode(const CodeInstr* code, PipeSource& src, int32_t n, PipeSink& sink) {
+template <typename Sink>
+bool ThroughCode(const CodeInstr* code, PipeSource& src, int32_t n, Sink& sink) {
   for (int32_t i = 0; i < n; i++) {
     ValRoom room;
     Val& v = room.V;
@@ -238,19 +269,18 @@ bool Piped(CNode* c, const Val& x, Val& out, bool& owned) {
   CNode* last = &c->Kids[c->Index - 1];
   bool fold = last->K == KInsert;
   owned = !fold;
-  PipeSink sink{};
   const CodeInstr* code = c->Code;
+  if (Reduce ends = ReducesAtEnd(c)) {
+    // What the end gives on the sequence rebuilt: no cell is taken for it.
+    ReduceSink reduced{ends, last->Param};
+    if (!(code ? ThroughCode(code, src, n, reduced) : Through(first, last, src, n, reduced))) return false;
+    out = reduced.Result();
+    return true;
+  }
+  PipeSink sink{};
   auto through = [&](CNode* end) {
     return code ? ThroughCode(code, src, n, sink) : Through(first, end, src, n, sink);
   };
-  if (CountsAtEnd(c)) {
-    // What length gives on the sequence rebuilt: no cell is taken for it.
-    sink.Counted = true;
-    if (!through(last)) return false;
-    out.Tag = INT;
-    out.Int = sink.Count;
-    return true;
-  }
   if (!fold) {
     if (!through(last + 1)) {
       DelLPtr(sink.List);
@@ -280,13 +310,16 @@ int64_t PipeFirst(const CNode* c) {
   return prim == PrimTrans || prim == PrimDistl || prim == PrimDistr ? 1 : 0;
 }
 
-bool CountsAtEnd(const CNode* c) {
+Reduce ReducesAtEnd(const CNode* c) {
   const CNode* last = &c->Kids[c->Index - 1];
-  return last->K == KPrim && last->Prim == PrimLength;
+  if (last->K != KPrim) return ReduceNone;
+  if (last->Prim == PrimLength) return ReduceLength;
+  if (last->Prim == PrimSum) return ReduceSum;
+  return last->Prim == PrimAllAny ? ReduceAllAny : ReduceNone;
 }
 
 int64_t PipeEnd(const CNode* c) {
-  return c->Index - (c->Kids[c->Index - 1].K == KInsert || CountsAtEnd(c) ? 1 : 0);
+  return c->Index - (c->Kids[c->Index - 1].K == KInsert || ReducesAtEnd(c) ? 1 : 0);
 }
 
 bool StepsUnbound(const CNode* c) {

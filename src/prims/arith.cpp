@@ -9,7 +9,6 @@
 #include "tree/node.h"
 
 namespace {
-double AsDouble(const Val& v) { return v.Tag == INT ? double(v.Int) : v.Float; }
 
 // The invalid-operation flag, where the host keeps floating-point flags
 // (WebAssembly keeps none: there a domain error shows in the result alone).
@@ -132,33 +131,10 @@ void PrimPairArith(Val& arg, int16_t param) {
 }
 
 bool SumNumbers(const ListCell* p, Val& out) {
-  bool isInt = true;
-  int32_t n = 0;
-  double t = 0;
-  for (const ListCell* c = p; c; c = c->Next) {
-    const Val& e = c->Val;
-    if (e.Tag != INT && e.Tag != FLOAT) return false;
-    if (isInt && e.Tag == INT) {
-      int32_t s = 0;
-      if (PairArithInt(n, e.Int, 0, s)) {
-        n = s;
-        continue;
-      }
-    }
-    if (isInt) {
-      t = n;
-      isInt = false;
-    }
-    t += AsDouble(e);
-  }
-  out = Val();
-  if (isInt) {
-    out.Tag = INT;
-    out.Int = n;
-  } else {
-    out.Tag = FLOAT;
-    out.Float = t;
-  }
+  NumberSum sum;
+  for (const ListCell* c = p; c; c = c->Next)
+    if (!sum.Add(c->Val)) return false;
+  out = sum.Total();
   return true;
 }
 

@@ -50,5 +50,41 @@ void PrimSum(Val& arg, int16_t param);
 // The sum of the numbers from p on, an integer while it fits in 32 bits and
 // a float from there; false when an element is no number.
 bool SumNumbers(const ListCell* p, Val& out);
+inline double AsDouble(const Val& v) { return v.Tag == INT ? double(v.Int) : v.Float; }
+
+// The same, a number at a time, for a sequence never built (a pipe's end).
+struct NumberSum {
+  bool IsInt = true;
+  int32_t N = 0;
+  double T = 0;
+  // False, with nothing added, for a value that is no number.
+  bool Add(const Val& e) {
+    if (e.Tag != INT && e.Tag != FLOAT) return false;
+    if (IsInt && e.Tag == INT) {
+      int32_t s = 0;
+      if (PairArithInt(N, e.Int, 0, s)) {
+        N = s;
+        return true;
+      }
+    }
+    if (IsInt) {
+      T = N;
+      IsInt = false;
+    }
+    T += AsDouble(e);
+    return true;
+  }
+  Val Total() const {
+    Val out;
+    if (IsInt) {
+      out.Tag = INT;
+      out.Int = N;
+    } else {
+      out.Tag = FLOAT;
+      out.Float = T;
+    }
+    return out;
+  }
+};
 
 void InitArith();

@@ -72,10 +72,8 @@ void PrimOdd(Val& arg, int16_t) {
 void PrimAllAny(Val& arg, int16_t p) {
   if (arg.Tag != LIST) return PrimError(ArgMessages[MsgNotSequence], arg);
   int acc = 0;
-  for (const ListCell* c = arg.List; c; c = c->Next) {
-    if (c->Val.Tag != BOOLEAN) return PrimError("non-boolean element", arg);
-    acc |= IsTrue(c->Val) ^ p;
-  }
+  for (const ListCell* c = arg.List; c; c = c->Next)
+    if (!AllAnyTakes(c->Val, p, acc)) return PrimError("non-boolean element", arg);
   MakeBool(arg, int16_t(p ^ acc));
 }
 

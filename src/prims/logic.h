@@ -35,6 +35,13 @@ void PrimFalse(Val& arg, int16_t param);
 void PrimOdd(Val& arg, int16_t param);
 // all (parameter 1) and any (parameter 0).
 void PrimAllAny(Val& arg, int16_t p);
+// The same, a boolean at a time: acc from 0 takes each value v (false, with
+// nothing taken, for one that is no boolean); the outcome is p ^ acc.
+inline bool AllAnyTakes(const Val& v, int16_t p, int& acc) {
+  if (v.Tag != BOOLEAN) return false;
+  acc |= IsTrue(v) ^ p;
+  return true;
+}
 // = (parameter 0) and ~= (parameter 1).
 void PrimEqual(Val& arg, int16_t p);
 void PrimNull(Val& arg, int16_t param);

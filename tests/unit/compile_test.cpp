@@ -446,6 +446,18 @@ TEST_F(CompiledDefs, PipeCodeMatchesTheWalker) {
       {"EACH /sys/tl END | /sys/length", "<<1,2>,3>"},
       {"FILTER /math/logic/odd END | /sys/length", "<1,<2>,3>"},
       {"FILTER /sys/id END | /sys/length", "<t,f,3>"},
+      // sum, all and any ends: an integer sum that goes past 32 bits, a
+      // float one, none of a sequence, a value each would report on, and
+      // nothing left.
+      {"/sys/trans | EACH /math/logic/<= END | /math/logic/all", "<<1,2,3>,<2,2,4>>"},
+      {"/sys/trans | EACH /math/logic/<= END | /math/logic/all", "<<1,5>,<2,3>>"},
+      {"EACH [id, #2000000000] | /math/arith/+ END | /math/arith/sum", "<1,2>"},
+      {"EACH [id, #0.5] | /math/arith/* END | /math/arith/sum", "<1,2,3>"},
+      {"EACH /sys/length END | /math/arith/sum", "<<1,2>,<3>,<>>"},
+      {"EACH /sys/tl END | /math/arith/sum", "<<1,2>,<3,4>>"},
+      {"EACH id END | /math/logic/any", "<f,3>"},
+      {"FILTER /math/logic/odd END | /math/logic/all", "<2,4>"},
+      {"FILTER /math/logic/odd END | /math/logic/any", "<2,4>"},
   });
 }
 

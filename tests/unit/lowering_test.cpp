@@ -85,6 +85,11 @@ const Case Cases[] = {
     {"/sys/distl | FILTER /math/logic/< END | /sys/length",
      "Compose\n  Pipe\n    Prim distl\n    Filter\n      Prim < ro peek code\n    Prim length ro prim\n"},
     {"EACH /sys/tl END | /sys/length", "Compose\n  Pipe\n    Each\n      Prim tl ro prim\n    Prim length ro prim\n"},
+    // sum, all and any ends take what is left a value at a time.
+    {"/sys/trans | EACH /math/logic/<= END | /math/logic/all",
+     "Compose\n  Pipe\n    Prim trans\n    Each\n      Prim <= ro peek code\n    Prim all ro prim\n"},
+    {"EACH /sys/length END | /math/arith/sum",
+     "Compose\n  Pipe\n    Each\n      Prim length ro prim\n    Prim sum ro prim\n"},
     // Build code: constructions of read-only elements, and an IF choosing
     // between such; not where a branch builds otherwise.
     {"IF /math/logic/null THEN [#1, /sys/id] ELSE [/sys/tl, 1] END",
