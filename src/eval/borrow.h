@@ -113,10 +113,8 @@ KEL_INLINE bool PeekOne(PeekOp op, int16_t param, const Val& x, Val& out) {
     case PAllAny: {
       if (x.Tag != LIST) return false;
       int acc = 0;
-      for (const ListCell* c = x.List; c; c = c->Next) {
-        if (c->Val.Tag != BOOLEAN) return false;
-        acc |= IsTrue(c->Val) ^ param;
-      }
+      for (const ListCell* c = x.List; c; c = c->Next)
+        if (!AllAnyTakes(c->Val, param, acc)) return false;
       return SetBool(out, param ^ acc);
     }
     case PSum: return x.Tag == LIST && SumNumbers(x.List, out);

@@ -108,11 +108,8 @@ inline bool Compared(int16_t mask, const Val& a, const Val& b, bool& t) {
 // all (Param 1) or any (0) of the booleans R[A..A+B-1] into acc; false
 // where one is none.
 inline bool AllAny(const CodeInstr* pc, const Val* R, int& acc) {
-  for (int j = 0; j < pc->B; j++) {
-    const Val& v = R[pc->A + j];
-    if (v.Tag != BOOLEAN) return false;
-    acc |= IsTrue(v) ^ pc->P.Param;
-  }
+  for (int j = 0; j < pc->B; j++)
+    if (!AllAnyTakes(R[pc->A + j], pc->P.Param, acc)) return false;
   acc ^= pc->P.Param;
   return true;
 }

@@ -62,12 +62,16 @@ Node* FormOf(const Val& f) {
   return HandlerOf(head.NodePtr->Def.Code).Form ? head.NodePtr : nullptr;
 }
 
+// The primitive f names, or null.
+PrimHandler PrimNamed(const Val& f) {
+  Node* n = Named(f);
+  return n && IsBuiltin(n) ? HandlerOf(n->Def.Code).Prim : nullptr;
+}
+
 // A pair primitive with a two-value form, named by f.
 Node* PairOp(const Val& f) {
-  Node* n = Named(f);
-  if (!n || !IsBuiltin(n)) return nullptr;
-  PrimHandler prim = HandlerOf(n->Def.Code).Prim;
-  return prim && PeekOf(prim) >= FirstPairPeek ? n : nullptr;
+  PrimHandler prim = PrimNamed(f);
+  return prim && PeekOf(prim) >= FirstPairPeek ? Named(f) : nullptr;
 }
 
 // The step at e is [a,b] followed by a pair primitive: one binary node.
@@ -78,12 +82,6 @@ bool IsBinaryAt(const ListCell* e) {
 
 bool IsFormAt(const Val& f, Node* form) { return FormOf(f) == form && ListLength(f.List->Next) == 1; }
 
-// Whether f names the primitive prim.
-bool NamesPrim(const Val& f, PrimHandler prim) {
-  Node* t = Named(f);
-  return t && IsBuiltin(t) && HandlerOf(t->Def.Code).Prim == prim;
-}
-
 // The number of steps from e on that make a pipe (see eval/nodes.h), or 0.
 // A source is trans, distl or distr; the steps EACH and FILTER; the end
 // INSERT, length, sum, all or any, else the sequence is rebuilt. A pipe has
@@ -91,17 +89,15 @@ bool NamesPrim(const Val& f, PrimHandler prim) {
 int64_t PipeAt(const ListCell* e) {
   int64_t n = 0;
   const ListCell* s = e;
-  if (Node* t = Named(s->Val); t && IsBuiltin(t)) {
-    PrimHandler prim = HandlerOf(t->Def.Code).Prim;
-    if (prim == PrimTrans || prim == PrimDistl || prim == PrimDistr) {
-      s = s->Next;
-      n++;
-    }
+  PrimHandler prim = PrimNamed(s->Val);
+  if (prim == PrimTrans || prim == PrimDistl || prim == PrimDistr) {
+    s = s->Next;
+    n++;
   }
   int64_t steps = 0;
   for (; s && (IsFormAt(s->Val, EachNode) || IsFormAt(s->Val, FilterNode)); s = s->Next) steps++;
-  bool end = s && (IsFormAt(s->Val, InsertrNode) || NamesPrim(s->Val, PrimLength) ||
-                   NamesPrim(s->Val, PrimSum) || NamesPrim(s->Val, PrimAllAny));
+  PrimHandler last = s ? PrimNamed(s->Val) : nullptr;
+  bool end = s && (IsFormAt(s->Val, InsertrNode) || last == PrimLength || last == PrimSum || last == PrimAllAny);
   if (steps == 0 || (n == 0 && !end)) return 0;
   return n + steps + (end ? 1 : 0);
 }
