@@ -100,6 +100,7 @@ enum CodeOp : uint8_t {
   OTakeValue, // R[D] = R[A]: a number over a number written, the same value
               // left, else R[A] owned apart until the last
   OTakeTail,  // R[D] = R[A], its tail: its first cell dropped where held once
+              // (A is D where R[D] is known to have one, the tl dropped)
   OSkip,      // pipe code: the element is dropped (a FILTER's test false)
   OHalves,    // pipe code: R[1], R[2] = the two halves of the pair R[0]
   OFirst,     // OSelect of element 1, and of element 2: made by tidying last,

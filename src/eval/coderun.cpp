@@ -440,7 +440,8 @@ LTakeValue:
   TakeValue(R[pc->A], R[pc->D], apart, pc->D - 1, owned);
   KEL_TAKEN;
 LTakeTail:
-  assert(R[pc->D].Tag == LIST && R[pc->D].List && R[pc->A].List == R[pc->D].List->Next && "the element's tail");
+  assert(R[pc->D].Tag == LIST && R[pc->D].List && (pc->A == pc->D || R[pc->A].List == R[pc->D].List->Next) &&
+         "the element's tail");
   TakeTailOf(R[pc->D]);
   KEL_TAKEN;
 #undef KEL_TAKEN

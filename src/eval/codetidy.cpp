@@ -329,6 +329,101 @@ void Invert(Tidy& t) {
   }
 }
 
+namespace {
+// Registers known to hold a sequence of at least one element, as bits.
+struct Known {
+  uint64_t W[4];
+  bool Has(int r) const { return W[r >> 6] >> (r & 63) & 1; }
+  void Set(int r) { W[r >> 6] |= uint64_t(1) << (r & 63); }
+  void Clear(int r) { W[r >> 6] &= ~(uint64_t(1) << (r & 63)); }
+};
+
+// Whether going on past the instruction means that R[A] is a sequence of
+// at least one element: it picked an element of it, or its tail.
+bool ShowsElement(const CodeInstr& in) {
+  switch (in.Op) {
+    case OFirst:
+    case OSecond:
+    case OSelect2:
+    case OTl:
+    case OPairOf: return true;
+    case OSelect: return in.Index >= 1;
+    default: return false;
+  }
+}
+
+// Whether the instruction may go on to the next one.
+bool FallsThrough(const CodeInstr& in) {
+  switch (in.Op) {
+    case OJump:
+    case OReturn:
+    case OReturnAll:
+    case OPack:
+    case OSkip:
+    case OCommit: return false;
+    case OTakeApndl:
+    case OTakeValue:
+    case OTakeTail: return in.Index == 0;
+    default: return true;
+  }
+}
+
+// What is known past the instruction, from what was known before it.
+Known After(const CodeInstr& in, Known k) {
+  if (ShowsElement(in)) k.Set(in.A);
+  uint16_t form = Form(in);
+  if (form & WriteD) k.Clear(in.D);
+  if (in.Op == OTakeApndl || in.Op == OTakeValue || in.Op == OTakeTail) k.Clear(in.D);
+  if (in.Op == OUnpack || in.Op == OCommit)
+    for (int r = 1; r <= (in.Op == OUnpack ? in.B : in.D); r++) k.Clear(r);
+  return k;
+}
+
+// A tl whose value only a loop's OTakeTail reads, of an element known by
+// then to have one (an element of it picked on every way there, and the
+// element unchanged since): OTakeTail takes the tail itself, the tl
+// dropped. Known: what holds on every way into each instruction, found by
+// going over the code until nothing changes.
+void DropKnownTails(Tidy& t) {
+  Known in[256];
+  bool reached[256] = {};
+  reached[0] = true;
+  in[0] = Known{};
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int i = 0; i < t.N; i++) {
+      if (!reached[i]) continue;
+      Known out = After(t.In[i], in[i]);
+      int to = Target(t.In[i]);
+      if (t.In[i].Op == OCommit) to = 1;
+      for (int s : {FallsThrough(t.In[i]) ? i + 1 : -1, to}) {
+        if (s < 0 || s >= t.N) continue;
+        Known meet = out;
+        if (reached[s])
+          for (int w = 0; w < 4; w++) meet.W[w] &= in[s].W[w];
+        if (reached[s] && std::memcmp(&meet, &in[s], sizeof meet) == 0) continue;
+        in[s] = meet;
+        reached[s] = changed = true;
+      }
+    }
+  }
+  t.Count();
+  bool dropped = false;
+  for (int i = 0; i < t.N; i++) {
+    const CodeInstr& tl = t.In[i];
+    if (tl.Op != OTl || tl.D < t.Fixed || t.Reads[tl.D] != 1 || !reached[i] || !in[i].Has(tl.A)) continue;
+    for (int j = i + 1; j < t.N; j++) {
+      CodeInstr& take = t.In[j];
+      if (take.Op != OTakeTail || take.A != tl.D || take.D != tl.A) continue;
+      take.A = take.D;
+      t.Dead[i] = dropped = true;
+      break;
+    }
+  }
+  if (dropped) t.Compact();
+}
+}  // namespace
+
 int TidyCode(CodeInstr* code, int n, int fixed) {
   assert(n <= 255 && "code is short enough for a place in a byte");
   Tidy t;
@@ -350,6 +445,7 @@ int TidyCode(CodeInstr* code, int n, int fixed) {
       i--;
     }
   Invert(t);
+  DropKnownTails(t);
   for (int i = 0; i < t.N; i++)
     if (t.In[i].Op == OSelect && (t.In[i].Index == 1 || t.In[i].Index == 2))
       t.In[i].Op = t.In[i].Index == 1 ? OFirst : OSecond;

@@ -290,8 +290,10 @@ bool PrepareCalls(Val& x, const Built& b, const Val* got) {
   int64_t n = Count(c);
   int64_t cells = n + 1;
   for (uint32_t a = b.Apndls; a; a &= a - 1) cells++;
-  for (int64_t i = 0; i < n; i++)
-    if ((b.Calls >> i & 1) && c->Kids[i].Kids->K == KConstruct) cells += CallArgValues(&c->Kids[i]);
+  for (uint32_t calls = b.Calls; calls; calls &= calls - 1) {
+    CNode* k = &c->Kids[__builtin_ctz(calls)];
+    if (k->Kids->K == KConstruct) cells += CallArgValues(k);
+  }
   if (!ApndlsCan(got, b.Apndls, b.Tails)) return false;
   if (!CellsToHand(cells)) return false;
   ListCell* list = nullptr;
@@ -320,26 +322,27 @@ bool PrepareCalls(Val& x, const Built& b, const Val* got) {
 
 void RunCalls(CNode* c, Val& x, uint32_t calls) {
   int64_t n = Count(c);
-  ListCell* last = x.List;
-  for (int64_t i = 1; i < n; i++) last = last->Next;
-  const Val& arg = last->Next->Val;
   ListCell* e = x.List;
-  for (int64_t i = 0; i < n; i++, e = e->Next) {
+  ListCell* last = nullptr;  // the construction's last cell, once reached
+  for (int64_t i = 0; i < n; i++, last = e, e = e->Next) {
     if (!(calls >> i & 1)) continue;
     RunSteps(&c->Kids[i], 1, e->Val);
     if (e->Val.Tag == BOTTOM) return RepTag(x, BOTTOM);
     if (ErrorFlag) {
       // As the walker leaves it: the elements not reached hold x.
-      for (ListCell* rest = e->Next; rest != last->Next; rest = rest->Next) {
+      ListCell* held = e;
+      for (int64_t j = i; j < n; j++) last = held, held = held->Next;
+      for (ListCell* rest = e->Next; rest != held; rest = rest->Next) {
         Release(rest->Val);
-        CopyObject(rest->Val, arg);
+        CopyObject(rest->Val, held->Val);
       }
+      e = held;
       break;
     }
   }
-  ListCell* held = last->Next;
+  // e is the cell holding the argument x was.
   last->Next = nullptr;
-  DelLPtr(held);
+  DelLPtr(e);
 }
 
 BuiltWay RunBuilt(CNode* c, Val& x) {

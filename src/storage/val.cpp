@@ -65,11 +65,12 @@ ListCell* TakeFreshOrNewCell() {
   return c;
 }
 
-void NewCells(ListCell** head, int64_t n) {
-  if (n <= 0) return;
+namespace {
+// NewCells where the free list has fewer than n cells: fresh ones after
+// them, a page made first where the pool has too few.
+__attribute__((noinline)) void NewCellsSlow(ListCell** head, int64_t n) {
   if (PoolFreeCells(ListPool) < n && !ReserveCells(n)) return;
   ListPool.InUse += n;
-  // The first n cells of the free list, and fresh cells where it ends.
   ListCell* first = FreeList;
   ListCell** slot = &first;
   int64_t i = 0;
@@ -80,6 +81,23 @@ void NewCells(ListCell** head, int64_t n) {
     *slot = c;
     slot = &c->Next;
   }
+  *slot = *head;
+  *head = first;
+}
+}  // namespace
+
+// The first n cells of the free list, where it has them: a path that
+// calls nothing, so that it saves no registers.
+void NewCells(ListCell** head, int64_t n) {
+  if (n <= 0) return;
+  ListCell* first = FreeList;
+  ListCell** slot = &first;
+  for (int64_t i = 0; i < n; i++) {
+    if (!*slot) return NewCellsSlow(head, n);
+    slot = &(*slot)->Next;
+  }
+  FreeList = *slot;
+  ListPool.InUse += n;
   *slot = *head;
   *head = first;
 }
@@ -159,7 +177,9 @@ void ReleaseChain(ListCell* p) {
     c->Refs = 1;
     Val v = c->Val;
     c->Val.Tag = BOTTOM;
-    ReleaseContent(v);
+    // A list met most, a number next: each without the general switch.
+    if (v.Tag == LIST) DelLPtr(v.List);
+    else if (!IsImmediate(v)) ReleaseContent(v);
     last = c;
     ListCell* next = c->Next;
     if (!next || --next->Refs != 0) break;

@@ -408,6 +408,17 @@ TEST_F(CompiledDefs, LoopCommitsTakenByElementMatchTheWalker) {
       {"[#<>, #<>, #0] | WHILE [3, #3] | /math/logic/< DO [[3, 1] | /sys/apndl, [[3, #2] | /math/arith/*, 2]"
        " | /sys/apndl, [3, #1] | /math/arith/+] END", "0"},
       {"[id, #<>, #0] | WHILE [3, #3] | /math/logic/< DO [2, 1, [3, #1] | /math/arith/+] END", "<1,2>"},
+      // A tail of an element whose head was picked on every way there (the
+      // merge of two runs, held once and held twice); one picked on one way
+      // only, and one not picked, whose tail of nothing reports.
+      {"[1, 2, #<>] | WHILE [1 | /math/logic/null | /math/logic/~, 2 | /math/logic/null | /math/logic/~]"
+       " | /math/logic/all DO IF [1 | 1, 2 | 1] | /math/logic/<= THEN [1 | /sys/tl, 2, [1 | 1, 3] | /sys/apndl]"
+       " ELSE [1, 2 | /sys/tl, [2 | 1, 3] | /sys/apndl] END END", "<<1,4,6>,<2,3,9>>"},
+      {"[/sys/id, /sys/id, #<>] | WHILE 2 | /math/logic/null | /math/logic/~"
+       " DO [1, 2 | /sys/tl, [2 | 1, 3] | /sys/apndl] END", "<1,2,3>"},
+      {"[/sys/id, #0] | WHILE [2, #3] | /math/logic/< DO IF [2, #1] | /math/logic/= THEN [1 | /sys/tl, [2, #1] | /math/arith/+]"
+       " ELSE [[1 | 1, 1 | /sys/tl] | /sys/apndl, [2, #1] | /math/arith/+] END END", "<5,6>"},
+      {"[/sys/id, #0] | WHILE [2, #3] | /math/logic/< DO [1 | /sys/tl, [2, #1] | /math/arith/+] END", "<5,6>"},
   });
 }
 
