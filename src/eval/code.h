@@ -105,6 +105,9 @@ enum CodeOp : uint8_t {
   OHalves,    // pipe code: R[1], R[2] = the two halves of the pair R[0]
   OFirst,     // OSelect of element 1, and of element 2: made by tidying last,
   OSecond,    // so that a pick has no loop of its own
+  OJumpNulls, // OJumpAllAny of the null tests of R[A] and R[B], read by
+              // nothing else: Param bit 0 negates A's, bit 1 B's, bit 2 is
+              // all (else any); on at D when false
 };
 
 struct CodeInstr {

@@ -148,9 +148,9 @@ int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built) {
       &&LStack,  &&LNotStack, &&LJumpFalse, &&LJump,  &&LMove,      &&LReturn, &&LReturnAll,
       &&LUnpack, &&LPoll, &&LCommit, &&LPack,
       &&LAllAny, &&LInlineOwn, &&LJumpCompare, &&LJumpCompareConst, &&LJumpNull, &&LJumpAllAny,
-      &&LTakeApndl, &&LTakeValue, &&LTakeTail, &&LSkip, &&LHalves, &&LFirst, &&LSecond,
+      &&LTakeApndl, &&LTakeValue, &&LTakeTail, &&LSkip, &&LHalves, &&LFirst, &&LSecond, &&LJumpNulls,
   };
-  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OSecond + 1, "a label for every instruction");
+  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OJumpNulls + 1, "a label for every instruction");
   bool unpacked = false;  // loop code: R[1..] own the state's elements
   // A commit's values owned apart (OTakeValue), by element, until its last
   // instruction puts them in: the bits of owned.
@@ -227,6 +227,16 @@ LJumpNull : {
   const Val& a = R[pc->A];
   if (a.Tag != LIST) goto Fail;
   pc = Past((a.List == nullptr) ^ pc->P.Param, pc, code, pc->D);
+  KEL_NEXT;
+}
+LJumpNulls : {
+  const Val& a = R[pc->A];
+  const Val& b = R[pc->B];
+  if (a.Tag != LIST || b.Tag != LIST) goto Fail;
+  int16_t p = pc->P.Param;
+  bool ta = (a.List == nullptr) ^ (p & 1);
+  bool tb = (b.List == nullptr) ^ (p >> 1 & 1);
+  pc = Past(p & 4 ? ta && tb : ta || tb, pc, code, pc->D);
   KEL_NEXT;
 }
 LJumpCompare : {

@@ -5,6 +5,7 @@
 // it changes what the code computes or where it stops.
 #include "eval/codetidy.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -64,6 +65,7 @@ uint16_t Form(const CodeInstr& in) {
     case OJumpCompareConst:
     case OJumpNull: return ReadA | JumpD;
     case OJumpAllAny: return ReadRow | JumpD;
+    case OJumpNulls: return ReadA | ReadB | JumpD;
     case OTakeApndl: return ReadA | ReadB | (in.Index ? JumpIndex : 0);
     case OTakeValue:
     case OTakeTail: return ReadA | (in.Index ? JumpIndex : 0);
@@ -313,6 +315,71 @@ bool Fuse(Tidy& t, int i) {
 }
 }  // namespace
 
+namespace {
+// Instructions that only compute a register from others, with no effect
+// but that and no way out but stopping the code.
+bool Pure(const CodeInstr& in) {
+  switch (in.Op) {
+    case OFirst:
+    case OSecond:
+    case OSelect:
+    case OSelect2:
+    case ONull:
+    case ONot:
+    case OTl:
+    case OLength:
+    case OConst:
+    case OMove: return true;
+    default: return false;
+  }
+}
+
+// The one instruction writing register r, or -1.
+int WriterOf(const Tidy& t, int r) {
+  int at = -1;
+  for (int i = 0; i < t.N; i++)
+    if (t.Written(i, r)) {
+      if (at >= 0) return -1;
+      at = i;
+    }
+  return at;
+}
+
+// all or any of two null tests, read there alone, with only pure
+// instructions between the first and it, nothing going in between and
+// neither sequence written again after its test: one test of both
+// sequences where all or any is.
+void JoinNulls(Tidy& t) {
+  t.Count();
+  for (int j = 0; j < t.N; j++) {
+    CodeInstr& in = t.In[j];
+    if (in.Op != OJumpAllAny || in.B != 2 || in.A < t.Fixed) continue;
+    int r = in.A;
+    int ia = WriterOf(t, r);
+    int ib = WriterOf(t, r + 1);
+    if (ia < 0 || ib < 0 || ia > j || ib > j || t.In[ia].Op != ONull || t.In[ib].Op != ONull) continue;
+    if (t.Reads[r] != 1 || t.Reads[r + 1] != 1) continue;
+    int srcA = t.In[ia].A;
+    int srcB = t.In[ib].A;
+    bool clear = true;
+    for (int k = std::min(ia, ib) + 1; k <= j && clear; k++) {
+      clear = Straight(t, k) && (k == j || Pure(t.In[k]));
+      // Each sequence tested is where it was when its test was made.
+      clear = clear && !(k > ia && t.Written(k, srcA)) && !(k > ib && t.Written(k, srcB));
+    }
+    if (!clear) continue;
+    in.Op = OJumpNulls;
+    in.P.Param = int16_t((t.In[ia].P.Param & 1) | (t.In[ib].P.Param & 1) << 1 | (in.P.Param & 1) << 2);
+    in.A = uint8_t(srcA);
+    in.B = uint8_t(srcB);
+    t.Dead[ia] = t.Dead[ib] = true;
+    t.Compact();
+    t.Count();
+    j = -1;
+  }
+}
+}  // namespace
+
 // A test whose next instruction jumps, nothing else going there, and which
 // otherwise goes on just past that jump: the test negated goes there
 // itself, the jump dropped (a loop's test that leaves it where true).
@@ -320,7 +387,7 @@ void Invert(Tidy& t) {
   for (int i = 0; i + 1 < t.N; i++) {
     CodeInstr& in = t.In[i];
     const CodeInstr& next = t.In[i + 1];
-    bool test = in.Op == OJumpNull || in.Op == OJumpCompare || in.Op == OJumpCompareConst;
+    bool test = in.Op == OJumpNull || in.Op == OJumpNulls || in.Op == OJumpCompare || in.Op == OJumpCompareConst;
     if (!test || in.D != i + 2 || next.Op != OJump || !Straight(t, i + 1)) continue;
     in.P.Param = int16_t(in.P.Param ^ (in.Op == OJumpNull ? 1 : 7));
     in.D = uint8_t(next.Index);
@@ -368,6 +435,22 @@ bool FallsThrough(const CodeInstr& in) {
   }
 }
 
+// What a test's going on (or, jumped, its jump) says: a null test that
+// goes on only for a sequence with an element.
+Known Tested(const CodeInstr& in, Known k, bool jumped) {
+  int16_t p = in.P.Param;
+  if (in.Op == OJumpNull && (p & 1) != jumped) k.Set(in.A);
+  if (in.Op == OJumpNulls && (p & 4) && !jumped) {
+    if (p & 1) k.Set(in.A);
+    if (p & 2) k.Set(in.B);
+  }
+  if (in.Op == OJumpNulls && !(p & 4) && jumped) {
+    if (!(p & 1)) k.Set(in.A);
+    if (!(p & 2)) k.Set(in.B);
+  }
+  return k;
+}
+
 // What is known past the instruction, from what was known before it.
 Known After(const CodeInstr& in, Known k) {
   if (ShowsElement(in)) k.Set(in.A);
@@ -396,9 +479,10 @@ void DropKnownTails(Tidy& t) {
       Known out = After(t.In[i], in[i]);
       int to = Target(t.In[i]);
       if (t.In[i].Op == OCommit) to = 1;
-      for (int s : {FallsThrough(t.In[i]) ? i + 1 : -1, to}) {
+      for (int edge = 0; edge < 2; edge++) {
+        int s = edge == 0 ? (FallsThrough(t.In[i]) ? i + 1 : -1) : to;
         if (s < 0 || s >= t.N) continue;
-        Known meet = out;
+        Known meet = Tested(t.In[i], out, edge == 1);
         if (reached[s])
           for (int w = 0; w < 4; w++) meet.W[w] &= in[s].W[w];
         if (reached[s] && std::memcmp(&meet, &in[s], sizeof meet) == 0) continue;
@@ -444,6 +528,7 @@ int TidyCode(CodeInstr* code, int n, int fixed) {
       t.Count();
       i--;
     }
+  JoinNulls(t);
   Invert(t);
   DropKnownTails(t);
   for (int i = 0; i < t.N; i++)

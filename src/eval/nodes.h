@@ -257,6 +257,10 @@ KEL_APART BuiltWay RunBuilt(CNode* c, Val& x);
 // the whole bottom; where cells run out in a call, the elements not reached
 // hold the argument, as the walker leaves them.
 KEL_APART void RunCalls(CNode* c, Val& x, uint32_t calls);
+// A bit of RunBuilt's Calls past every element's: the argument x was, a
+// sequence with elements, is linked on after the construction's cells
+// itself, with no cell of its own to hold it while the calls run.
+constexpr uint32_t CallsLinkArg = uint32_t(1) << 31;
 // RunBuilt's construction made from x, which is left alone, into out
 // (none with calls): false, with nothing made, where the code has none or
 // no cell can be had without a report.

@@ -281,14 +281,15 @@ bool PutBuilt(Val& x, const Built& b, const Val* got) {
 namespace {
 // A construction with calls (see CallValues), from its build code's values
 // got, borrowed from x: every value owned and each call's argument made in
-// new cells, which x then holds, and after them one more cell, holding the
-// argument x was. The calls are run after (RunCalls), from a frame without
-// the values. False, with nothing done, where the cells for all of it
-// cannot be had at once.
-bool PrepareCalls(Val& x, const Built& b, const Val* got) {
+// new cells, which x then holds, and after them the argument x was: its
+// own cells, linked on, where it is a sequence with elements (link), else
+// one more cell holding it. The calls are run after (RunCalls), from a
+// frame without the values. False, with nothing done, where the cells for
+// all of it cannot be had at once.
+bool PrepareCalls(Val& x, const Built& b, const Val* got, bool link) {
   CNode* c = b.Node;
   int64_t n = Count(c);
-  int64_t cells = n + 1;
+  int64_t cells = link ? n : n + 1;
   for (uint32_t a = b.Apndls; a; a &= a - 1) cells++;
   for (uint32_t calls = b.Calls; calls; calls &= calls - 1) {
     CNode* k = &c->Kids[__builtin_ctz(calls)];
@@ -297,9 +298,10 @@ bool PrepareCalls(Val& x, const Built& b, const Val* got) {
   if (!ApndlsCan(got, b.Apndls, b.Tails)) return false;
   if (!CellsToHand(cells)) return false;
   ListCell* list = nullptr;
-  NewCells(&list, n + 1);
+  NewCells(&list, link ? n : n + 1);
   ListCell* e = list;
-  for (int64_t i = 0; i < n; i++, e = e->Next) {
+  ListCell* last = nullptr;
+  for (int64_t i = 0; i < n; i++, last = e, e = e->Next) {
     CNode* k = &c->Kids[i];
     if (!(b.Calls >> i & 1)) {
       got = OwnElement(got, b.Apndls >> i & 1, e->Val);
@@ -313,7 +315,8 @@ bool PrepareCalls(Val& x, const Built& b, const Val* got) {
       e->Val.List = arg;
     }
   }
-  e->Val = x;
+  if (link) last->Next = x.List;  // x's reference passes to the link
+  else e->Val = x;
   x.Tag = LIST;
   x.List = list;
   return true;
@@ -332,15 +335,19 @@ void RunCalls(CNode* c, Val& x, uint32_t calls) {
       // As the walker leaves it: the elements not reached hold x.
       ListCell* held = e;
       for (int64_t j = i; j < n; j++) last = held, held = held->Next;
+      Val linked;
+      linked.Tag = LIST;
+      linked.List = held;
+      const Val& was = calls & CallsLinkArg ? linked : held->Val;
       for (ListCell* rest = e->Next; rest != held; rest = rest->Next) {
         Release(rest->Val);
-        CopyObject(rest->Val, held->Val);
+        CopyObject(rest->Val, was);
       }
       e = held;
       break;
     }
   }
-  // e is the cell holding the argument x was.
+  // e is the argument x was, linked on, or the cell holding it: let go.
   last->Next = nullptr;
   DelLPtr(e);
 }
@@ -353,9 +360,11 @@ BuiltWay RunBuilt(CNode* c, Val& x) {
   int values = BuiltValues(c, x, got, b);
   if (!values) return BuiltWay{nullptr, 0, BuiltNone};
   if (values == ChoseBranch) return BuiltWay{b.Node, 0, BuiltBranch};
-  bool done = b.Calls ? PrepareCalls(x, b, got) : PutBuilt(x, b, got);
+  bool link = x.Tag == LIST && x.List;
+  bool done = b.Calls ? PrepareCalls(x, b, got, link) : PutBuilt(x, b, got);
   if (!done) return BuiltWay{nullptr, 0, BuiltNone};
-  return BuiltWay{b.Node, b.Calls, b.Calls ? BuiltCalls : BuiltDone};
+  if (!b.Calls) return BuiltWay{b.Node, 0, BuiltDone};
+  return BuiltWay{b.Node, b.Calls | (link ? CallsLinkArg : 0), BuiltCalls};
 }
 
 bool BuildFrom(CNode* c, const Val& x, Val& out) {

@@ -66,9 +66,9 @@ ListCell* TakeFreshOrNewCell() {
 }
 
 namespace {
-// NewCells where the free list has fewer than n cells: fresh ones after
-// them, a page made first where the pool has too few.
-__attribute__((noinline)) void NewCellsSlow(ListCell** head, int64_t n) {
+// NewCells the general way: the free list's cells, fresh ones after them,
+// a page made first where the pool has too few.
+__attribute__((noinline)) void NewCellsGeneral(ListCell** head, int64_t n) {
   if (PoolFreeCells(ListPool) < n && !ReserveCells(n)) return;
   ListPool.InUse += n;
   ListCell* first = FreeList;
@@ -87,13 +87,15 @@ __attribute__((noinline)) void NewCellsSlow(ListCell** head, int64_t n) {
 }  // namespace
 
 // The first n cells of the free list, where it has them: a path that
-// calls nothing, so that it saves no registers.
+// calls nothing, so that it saves no registers. (Many cells go the general
+// way at once, so that a short free list is not walked twice.)
 void NewCells(ListCell** head, int64_t n) {
   if (n <= 0) return;
+  if (n > 8) return NewCellsGeneral(head, n);
   ListCell* first = FreeList;
   ListCell** slot = &first;
   for (int64_t i = 0; i < n; i++) {
-    if (!*slot) return NewCellsSlow(head, n);
+    if (!*slot) return NewCellsGeneral(head, n);
     slot = &(*slot)->Next;
   }
   FreeList = *slot;
@@ -177,9 +179,7 @@ void ReleaseChain(ListCell* p) {
     c->Refs = 1;
     Val v = c->Val;
     c->Val.Tag = BOTTOM;
-    // A list met most, a number next: each without the general switch.
-    if (v.Tag == LIST) DelLPtr(v.List);
-    else if (!IsImmediate(v)) ReleaseContent(v);
+    ReleaseContent(v);
     last = c;
     ListCell* next = c->Next;
     if (!next || --next->Refs != 0) break;

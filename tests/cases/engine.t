@@ -893,3 +893,24 @@ EXIT>  ? : $T/u/squares
 ?
 kel> <16,9,4,1>
 kel> 
+
+=== a call that stops on an error other than memory leaves the argument in the elements not reached
+--- file u/c
+DEF c AS IF null THEN [id, #<>] | apply ELSE [tl | c, 1] END;
+--- file u/%IMPORT
+FROM /sys IMPORT apply, id, tl;
+FROM /math/logic IMPORT null;
+--- cwd u
+--- stdin
+show <5,6> : c ;
+show <5,6> : c ;
+show <5,<6,7>> : c ;
+--- stdout
+kel> <<<>,<6>>,<5,6>>
+kel> <<<>,<6>>,<5,6>>
+kel> <<<>,<<6,7>>>,<5,<6,7>>>
+kel> 
+--- stderr
+{NL}INTERNAL ERROR (Apply: empty list)
+{NL}INTERNAL ERROR (Apply: empty list)
+{NL}INTERNAL ERROR (Apply: empty list)

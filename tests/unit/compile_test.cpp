@@ -419,6 +419,11 @@ TEST_F(CompiledDefs, LoopCommitsTakenByElementMatchTheWalker) {
       {"[/sys/id, #0] | WHILE [2, #3] | /math/logic/< DO IF [2, #1] | /math/logic/= THEN [1 | /sys/tl, [2, #1] | /math/arith/+]"
        " ELSE [[1 | 1, 1 | /sys/tl] | /sys/apndl, [2, #1] | /math/arith/+] END END", "<5,6>"},
       {"[/sys/id, #0] | WHILE [2, #3] | /math/logic/< DO [1 | /sys/tl, [2, #1] | /math/arith/+] END", "<5,6>"},
+      // A test that the element is not empty goes on only where it has a
+      // head; one that it is empty, only where it has none.
+      {"[/sys/id, #0] | WHILE 1 | /math/logic/null | /math/logic/~ DO [1 | /sys/tl, [2, #1] | /math/arith/+] END",
+       "<5,6,7>"},
+      {"[/sys/id, #0] | WHILE 1 | /math/logic/null DO [1 | /sys/tl, [2, #1] | /math/arith/+] END", "<>"},
   });
 }
 
@@ -517,6 +522,17 @@ TEST_F(CompiledDefs, TidiedCodeMatchesTheWalker) {
       {"IF IF [1, #0] | /math/logic/> THEN #t ELSE [2, 1] | /math/logic/< END"
        " THEN [2, 1] | /math/logic/< ELSE #x END",
        {"<5,9>", "<-1,3>", "<-5,-9>"}},
+      // An IF or a WHILE testing two null tests at once, all or any, each
+      // negated or not; an operand that is no sequence, first or second.
+      {"IF [1 | /math/logic/null, 2 | /math/logic/null | /math/logic/~] | /math/logic/any THEN #a ELSE #b END",
+       {"<<>,<>>", "<<1>,<>>", "<<1>,5>"}},
+      {"IF [1 | /math/logic/null | /math/logic/~, 2 | /math/logic/null] | /math/logic/all THEN #a ELSE #b END",
+       {"<<1>,<>>", "<<1>,<2>>", "<5,<>>"}},
+      {"IF [1 | /math/logic/null, 2 | /math/logic/null] | /math/logic/all THEN #a ELSE #b END",
+       {"<<>,<>>", "<<>,<2>>", "<<3>,<>>"}},
+      {"WHILE [1 | /math/logic/null, 2 | /math/logic/null] | /math/logic/any | /math/logic/~"
+       " DO [1 | /sys/tl, 2 | /sys/tl] END",
+       {"<<1,2>,<3>>", "<<1>,<3,4>>", "<<1,2>,7>"}},
       // all and any over elements that are not all booleans.
       {"[/sys/id, [/sys/id, #1] | /math/logic/=] | /math/logic/any", {"1", "#f", "2"}},
       {"[[1, 2] | /math/logic/<, 3] | /math/logic/all", {"<1,2,t>", "<2,1,t>", "<1,2,3>"}},
