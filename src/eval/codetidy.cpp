@@ -1,29 +1,17 @@
 // Tidying code once made (eval/code.h): moves and constructions made up on
-// the stack that nothing reads are dropped, a value moved at the end of an
-// IF's branch is computed where it goes, a negation goes into the test it
-// negates, and a test followed by its jump becomes one instruction. None of
-// it changes what the code computes or where it stops.
+// the stack that nothing reads are dropped, a value moved into a
+// construction is computed where it goes, a negation goes into the test it
+// negates, a test followed by its jump becomes one instruction, and so do
+// two null tests joined by all or any; then the passes over what holds on
+// every way through the code (eval/codeflow.cpp). None of it changes what
+// the code computes or where it stops.
 #include "eval/codetidy.h"
+
+#include "eval/tidy.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-
-namespace {
-// What an instruction's fields are: registers read (A, B, the row
-// A..A+B-1, the state R[1..B]), a register written (D), a place jumped to
-// (Index, B, D).
-enum : uint16_t {
-  ReadA = 1,
-  ReadB = 2,
-  ReadRow = 4,
-  ReadState = 8,
-  WriteD = 16,
-  JumpIndex = 32,
-  JumpB = 64,
-  JumpD = 128,
-  Removable = 256,  // no effect but its register, and it never stops the code
-};
 
 uint16_t Form(const CodeInstr& in) {
   switch (in.Op) {
@@ -81,72 +69,23 @@ uint16_t Form(const CodeInstr& in) {
   return 0;
 }
 
-template <class F>
-void ForReads(const CodeInstr& in, F f) {
-  uint16_t form = Form(in);
-  if (form & ReadA) f(int(in.A));
-  if (form & ReadB) f(int(in.B));
-  if ((form & ReadRow) && in.Op == OCommit && in.A == 0) {
-    uint8_t map[MapCommit];
-    std::memcpy(map, &in.Index, sizeof map);
-    for (int j = 0; j < in.B; j++) f(int(map[j]));
-  } else if (form & ReadRow) {
-    for (int j = 0; j < in.B; j++) f(in.A + j);
-  }
-  if (form & ReadState)
-    for (int j = 1; j <= in.B; j++) f(j);
+bool Straight(const Tidy& t, int i) {
+  for (int j = 0; j < t.N; j++)
+    if (Target(t.In[j]) == i) return false;
+  return true;
 }
 
-// The place in's jump goes on at, or -1.
-int Target(const CodeInstr& in) {
-  uint16_t form = Form(in);
-  if (form & JumpIndex) return int(in.Index);
-  if (form & JumpB) return in.B;
-  if (form & JumpD) return in.D;
-  return -1;
-}
-
-void SetTarget(CodeInstr& in, int t) {
-  uint16_t form = Form(in);
-  if (form & JumpIndex) in.Index = t;
-  if (form & JumpB) in.B = uint8_t(t);
-  if (form & JumpD) in.D = uint8_t(t);
-}
-
-struct Tidy {
-  CodeInstr* In;
-  int N;
-  int Fixed;  // R[0..Fixed-1]: the argument, loop code's state
-  bool Dead[256];
-  int Reads[256];
-
-  void Count() {
-    std::memset(Reads, 0, sizeof Reads);
-    for (int i = 0; i < N; i++) ForReads(In[i], [&](int r) { Reads[r]++; });
-  }
-  bool Written(int i, int r) const { return (Form(In[i]) & WriteD) && In[i].D == r; }
-
-  // The dead instructions dropped, the places jumped to moved with them.
-  void Compact() {
-    int at[257];
-    int n = 0;
-    for (int i = 0; i < N; i++) {
-      at[i] = n;
-      if (!Dead[i]) n++;
+int WriterOf(const Tidy& t, int r) {
+  int at = -1;
+  for (int i = 0; i < t.N; i++)
+    if (t.Written(i, r)) {
+      if (at >= 0) return -1;
+      at = i;
     }
-    at[N] = n;
-    for (int i = 0, k = 0; i < N; i++) {
-      if (Dead[i]) continue;
-      CodeInstr in = In[i];
-      int t = Target(in);
-      if (t >= 0) SetTarget(in, at[t]);
-      In[k++] = in;
-    }
-    N = n;
-    std::memset(Dead, 0, sizeof Dead);
-  }
-};
+  return at;
+}
 
+namespace {
 // Instructions whose register nothing reads, where dropping them changes
 // nothing else; a construction made up on the stack whose elements are all
 // read where they are, with the checks for it, and copied-in code whose
@@ -218,10 +157,39 @@ bool Coalesce(Tidy& t, int p) {
   return true;
 }
 
-// Whether the instruction at i is reached only from the one before.
-bool Straight(const Tidy& t, int i) {
-  for (int j = 0; j < t.N; j++)
-    if (Target(t.In[j]) == i) return false;
+// A move of R[s] to R[d] at p, each written in one place alone (s before
+// p), s read nowhere as a part of a row: s is computed into R[d] where it
+// is computed, every read of it reads R[d], and the move is dropped. (On a
+// way that does not pass the move, nothing reads d; on one that does, d
+// holds what it held.) What Coalesce leaves: a value read on other ways
+// too, such as a key compared by one branch of an IF and put in its
+// construction by both.
+bool CoalesceWide(Tidy& t, int p) {
+  const CodeInstr& mv = t.In[p];
+  int s = mv.A;
+  int d = mv.D;
+  if (mv.Op != OMove || s < t.Fixed || d < t.Fixed || s == d) return false;
+  int w = WriterOf(t, s);
+  if (w < 0 || w >= p || WriterOf(t, d) != p) return false;
+  for (int i = 0; i < t.N; i++) {
+    bool row = false;
+    if (Form(t.In[i]) & (ReadRow | ReadState)) ForReads(t.In[i], [&](int r) { row |= r == s || r == d; });
+    if (row && i != p) {
+      // d may be read in a row (a construction's values), s may not.
+      bool readsS = false;
+      ForReads(t.In[i], [&](int r) { readsS |= r == s; });
+      if (readsS) return false;
+    }
+  }
+  for (int i = 0; i < t.N; i++) {
+    CodeInstr& in = t.In[i];
+    uint16_t form = Form(in);
+    if ((form & ReadA) && in.A == s) in.A = uint8_t(d);
+    if ((form & ReadB) && in.B == s) in.B = uint8_t(d);
+  }
+  t.In[w].D = uint8_t(d);
+  t.Dead[p] = true;
+  t.Compact();
   return true;
 }
 
@@ -334,17 +302,6 @@ bool Pure(const CodeInstr& in) {
   }
 }
 
-// The one instruction writing register r, or -1.
-int WriterOf(const Tidy& t, int r) {
-  int at = -1;
-  for (int i = 0; i < t.N; i++)
-    if (t.Written(i, r)) {
-      if (at >= 0) return -1;
-      at = i;
-    }
-  return at;
-}
-
 // all or any of two null tests, read there alone, with only pure
 // instructions between the first and it, nothing going in between and
 // neither sequence written again after its test: one test of both
@@ -396,118 +353,6 @@ void Invert(Tidy& t) {
   }
 }
 
-namespace {
-// Registers known to hold a sequence of at least one element, as bits.
-struct Known {
-  uint64_t W[4];
-  bool Has(int r) const { return W[r >> 6] >> (r & 63) & 1; }
-  void Set(int r) { W[r >> 6] |= uint64_t(1) << (r & 63); }
-  void Clear(int r) { W[r >> 6] &= ~(uint64_t(1) << (r & 63)); }
-};
-
-// Whether going on past the instruction means that R[A] is a sequence of
-// at least one element: it picked an element of it, or its tail.
-bool ShowsElement(const CodeInstr& in) {
-  switch (in.Op) {
-    case OFirst:
-    case OSecond:
-    case OSelect2:
-    case OTl:
-    case OPairOf: return true;
-    case OSelect: return in.Index >= 1;
-    default: return false;
-  }
-}
-
-// Whether the instruction may go on to the next one.
-bool FallsThrough(const CodeInstr& in) {
-  switch (in.Op) {
-    case OJump:
-    case OReturn:
-    case OReturnAll:
-    case OPack:
-    case OSkip:
-    case OCommit: return false;
-    case OTakeApndl:
-    case OTakeValue:
-    case OTakeTail: return in.Index == 0;
-    default: return true;
-  }
-}
-
-// What a test's going on (or, jumped, its jump) says: a null test that
-// goes on only for a sequence with an element.
-Known Tested(const CodeInstr& in, Known k, bool jumped) {
-  int16_t p = in.P.Param;
-  if (in.Op == OJumpNull && (p & 1) != jumped) k.Set(in.A);
-  if (in.Op == OJumpNulls && (p & 4) && !jumped) {
-    if (p & 1) k.Set(in.A);
-    if (p & 2) k.Set(in.B);
-  }
-  if (in.Op == OJumpNulls && !(p & 4) && jumped) {
-    if (!(p & 1)) k.Set(in.A);
-    if (!(p & 2)) k.Set(in.B);
-  }
-  return k;
-}
-
-// What is known past the instruction, from what was known before it.
-Known After(const CodeInstr& in, Known k) {
-  if (ShowsElement(in)) k.Set(in.A);
-  uint16_t form = Form(in);
-  if (form & WriteD) k.Clear(in.D);
-  if (in.Op == OTakeApndl || in.Op == OTakeValue || in.Op == OTakeTail) k.Clear(in.D);
-  if (in.Op == OUnpack || in.Op == OCommit)
-    for (int r = 1; r <= (in.Op == OUnpack ? in.B : in.D); r++) k.Clear(r);
-  return k;
-}
-
-// A tl whose value only a loop's OTakeTail reads, of an element known by
-// then to have one (an element of it picked on every way there, and the
-// element unchanged since): OTakeTail takes the tail itself, the tl
-// dropped. Known: what holds on every way into each instruction, found by
-// going over the code until nothing changes.
-void DropKnownTails(Tidy& t) {
-  Known in[256];
-  bool reached[256] = {};
-  reached[0] = true;
-  in[0] = Known{};
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int i = 0; i < t.N; i++) {
-      if (!reached[i]) continue;
-      Known out = After(t.In[i], in[i]);
-      int to = Target(t.In[i]);
-      if (t.In[i].Op == OCommit) to = 1;
-      for (int edge = 0; edge < 2; edge++) {
-        int s = edge == 0 ? (FallsThrough(t.In[i]) ? i + 1 : -1) : to;
-        if (s < 0 || s >= t.N) continue;
-        Known meet = Tested(t.In[i], out, edge == 1);
-        if (reached[s])
-          for (int w = 0; w < 4; w++) meet.W[w] &= in[s].W[w];
-        if (reached[s] && std::memcmp(&meet, &in[s], sizeof meet) == 0) continue;
-        in[s] = meet;
-        reached[s] = changed = true;
-      }
-    }
-  }
-  t.Count();
-  bool dropped = false;
-  for (int i = 0; i < t.N; i++) {
-    const CodeInstr& tl = t.In[i];
-    if (tl.Op != OTl || tl.D < t.Fixed || t.Reads[tl.D] != 1 || !reached[i] || !in[i].Has(tl.A)) continue;
-    for (int j = i + 1; j < t.N; j++) {
-      CodeInstr& take = t.In[j];
-      if (take.Op != OTakeTail || take.A != tl.D || take.D != tl.A) continue;
-      take.A = take.D;
-      t.Dead[i] = dropped = true;
-      break;
-    }
-  }
-  if (dropped) t.Compact();
-}
-}  // namespace
-
 int TidyCode(CodeInstr* code, int n, int fixed) {
   assert(n <= 255 && "code is short enough for a place in a byte");
   Tidy t;
@@ -519,6 +364,8 @@ int TidyCode(CodeInstr* code, int n, int fixed) {
   }
   for (int p = 0; p < t.N; p++)
     if (Coalesce(t, p)) p = -1;
+  for (int p = 0; p < t.N; p++)
+    if (CoalesceWide(t, p)) p = -1;
   while (DropUnread(t)) {
   }
   Thread(t);
@@ -531,6 +378,7 @@ int TidyCode(CodeInstr* code, int n, int fixed) {
   JoinNulls(t);
   Invert(t);
   DropKnownTails(t);
+  ReusePicks(t);
   for (int i = 0; i < t.N; i++)
     if (t.In[i].Op == OSelect && (t.In[i].Index == 1 || t.In[i].Index == 2))
       t.In[i].Op = t.In[i].Index == 1 ? OFirst : OSecond;

@@ -522,6 +522,13 @@ TEST_F(CompiledDefs, TidiedCodeMatchesTheWalker) {
       {"IF IF [1, #0] | /math/logic/> THEN #t ELSE [2, 1] | /math/logic/< END"
        " THEN [2, 1] | /math/logic/< ELSE #x END",
        {"<5,9>", "<-1,3>", "<-5,-9>"}},
+      // An element's element picked where the element itself is at hand,
+      // and where it was picked on one way there only; a pick of another
+      // element's element.
+      {"IF [1 | 1, #0] | /math/logic/> THEN [1 | 2, 1, 1 | 1] ELSE #0 END", {"<<3,4>,1>", "<<-3,4>,1>", "<<3>,1>"}},
+      {"[IF [2, #0] | /math/logic/> THEN IF 1 | /math/logic/null THEN #a ELSE #b END ELSE #c END, 1 | 2]",
+       {"<<3,4>,1>", "<<5,6>,-1>", "<<7>,-1>"}},
+      {"[1, 2 | 1, 1 | 1] | [/sys/id, 2]", {"<<5>,<6>>", "<<5>,<>>", "<<5>,7>"}},
       // An IF or a WHILE testing two null tests at once, all or any, each
       // negated or not; an operand that is no sequence, first or second.
       {"IF [1 | /math/logic/null, 2 | /math/logic/null | /math/logic/~] | /math/logic/any THEN #a ELSE #b END",

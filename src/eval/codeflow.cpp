@@ -1,0 +1,194 @@
+// What holds on every way into each instruction of code being tidied
+// (eval/tidy.h), found by going over the code until nothing changes, and
+// the passes that use it: a tl whose element is known to have a head is
+// left to the loop's OTakeTail, and an element's element is picked from
+// the element where a register holds it already. Neither changes what the
+// code computes or where it stops.
+#include <cstring>
+
+#include "eval/tidy.h"
+
+namespace {
+// A set of registers, as bits.
+struct Known {
+  uint64_t W[4];
+  bool Has(int r) const { return W[r >> 6] >> (r & 63) & 1; }
+  void Set(int r) { W[r >> 6] |= uint64_t(1) << (r & 63); }
+  void Clear(int r) { W[r >> 6] &= ~(uint64_t(1) << (r & 63)); }
+};
+
+// Whether the instruction may go on to the next one.
+bool FallsThrough(const CodeInstr& in) {
+  switch (in.Op) {
+    case OJump:
+    case OReturn:
+    case OReturnAll:
+    case OPack:
+    case OSkip:
+    case OCommit: return false;
+    case OTakeApndl:
+    case OTakeValue:
+    case OTakeTail: return in.Index == 0;
+    default: return true;
+  }
+}
+
+// What holds on the way into each instruction, for the set out(i, k, jumped)
+// that holds past instruction i, on its way on or its jump, where k held
+// before it: the meet of every way in, from nothing known at the start.
+// reached: whether any way comes in at all.
+template <class Out>
+void Flow(const Tidy& t, Known* in, bool* reached, Out out) {
+  std::memset(reached, 0, 256 * sizeof(bool));
+  reached[0] = true;
+  in[0] = Known{};
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int i = 0; i < t.N; i++) {
+      if (!reached[i]) continue;
+      int to = t.In[i].Op == OCommit ? 1 : Target(t.In[i]);
+      for (int edge = 0; edge < 2; edge++) {
+        int s = edge == 0 ? (FallsThrough(t.In[i]) ? i + 1 : -1) : to;
+        if (s < 0 || s >= t.N) continue;
+        Known meet = out(i, in[i], edge == 1);
+        if (reached[s])
+          for (int w = 0; w < 4; w++) meet.W[w] &= in[s].W[w];
+        if (reached[s] && std::memcmp(&meet, &in[s], sizeof meet) == 0) continue;
+        in[s] = meet;
+        reached[s] = changed = true;
+      }
+    }
+  }
+}
+
+// Whether going on past the instruction means that R[A] is a sequence of
+// at least one element: it picked an element of it, or its tail.
+bool ShowsElement(const CodeInstr& in) {
+  switch (in.Op) {
+    case OFirst:
+    case OSecond:
+    case OSelect2:
+    case OTl:
+    case OPairOf: return true;
+    case OSelect: return in.Index >= 1;
+    default: return false;
+  }
+}
+
+// What a test's going on (or, jumped, its jump) says: a null test that
+// goes on only for a sequence with an element.
+Known Tested(const CodeInstr& in, Known k, bool jumped) {
+  int16_t p = in.P.Param;
+  if (in.Op == OJumpNull && (p & 1) != jumped) k.Set(in.A);
+  if (in.Op == OJumpNulls && (p & 4) && !jumped) {
+    if (p & 1) k.Set(in.A);
+    if (p & 2) k.Set(in.B);
+  }
+  if (in.Op == OJumpNulls && !(p & 4) && jumped) {
+    if (!(p & 1)) k.Set(in.A);
+    if (!(p & 2)) k.Set(in.B);
+  }
+  return k;
+}
+
+// The register the instruction writes (a loop's element too), or -1.
+int WrittenBy(const CodeInstr& in) {
+  if (Form(in) & WriteD) return in.D;
+  if (in.Op == OTakeApndl || in.Op == OTakeValue || in.Op == OTakeTail) return in.D;
+  return -1;
+}
+
+// The registers known to have a head past the instruction.
+Known WithHeads(const CodeInstr& in, Known k, bool jumped) {
+  if (ShowsElement(in)) k.Set(in.A);
+  if (int r = WrittenBy(in); r >= 0) k.Clear(r);
+  if (in.Op == OUnpack || in.Op == OCommit)
+    for (int r = 1; r <= (in.Op == OUnpack ? in.B : in.D); r++) k.Clear(r);
+  return Tested(in, k, jumped);
+}
+
+// The register a pick is of, and which element, for an instruction that
+// picks an element from the left (OSelect), else -1.
+int PickOf(const CodeInstr& in, int64_t& index) {
+  if (in.Op != OSelect || in.Index < 1) return -1;
+  index = in.Index;
+  return in.A;
+}
+}  // namespace
+
+// A tl whose value only a loop's OTakeTail reads, of an element known by
+// then to have a head (an element of it picked, or a null test passed, on
+// every way there, and the element unchanged since): OTakeTail takes the
+// tail itself, the tl dropped.
+void DropKnownTails(Tidy& t) {
+  Known in[256];
+  bool reached[256];
+  Flow(t, in, reached, [&](int i, Known k, bool jumped) { return WithHeads(t.In[i], k, jumped); });
+  t.Count();
+  bool dropped = false;
+  for (int i = 0; i < t.N; i++) {
+    const CodeInstr& tl = t.In[i];
+    if (tl.Op != OTl || tl.D < t.Fixed || t.Reads[tl.D] != 1 || !reached[i] || !in[i].Has(tl.A)) continue;
+    for (int j = i + 1; j < t.N; j++) {
+      CodeInstr& take = t.In[j];
+      if (take.Op != OTakeTail || take.A != tl.D || take.D != tl.A) continue;
+      take.A = take.D;
+      t.Dead[i] = dropped = true;
+      break;
+    }
+  }
+  if (dropped) t.Compact();
+}
+
+// An element of an element picked again where the first pick is at hand
+// in a register on every way there (that register and the one it was
+// picked from unchanged since): a pick from that register.
+void ReusePicks(Tidy& t) {
+  bool any = false;
+  for (int i = 0; i < t.N && !any; i++) any = t.In[i].Op == OSelect2;
+  if (!any) return;
+  // Each register's one writer (-1: none, or more than one).
+  int writer[256];
+  std::memset(writer, 0xff, sizeof writer);
+  bool more[256] = {};
+  for (int i = 0; i < t.N; i++) {
+    if (!(Form(t.In[i]) & WriteD)) continue;
+    int r = t.In[i].D;
+    more[r] = more[r] || writer[r] >= 0;
+    writer[r] = i;
+  }
+  for (int r = 0; r < 256; r++)
+    if (more[r]) writer[r] = -1;
+  // Known: the registers holding their pick.
+  auto after = [&](int i, Known k, bool) {
+    const CodeInstr& c = t.In[i];
+    int written = WrittenBy(c);
+    bool state = c.Op == OUnpack || c.Op == OCommit;
+    for (int w = 0; w < 4; w++)
+      for (uint64_t bits = k.W[w]; bits; bits &= bits - 1) {
+        int r = w * 64 + __builtin_ctzll(bits);
+        int64_t index;
+        int from = PickOf(t.In[writer[r]], index);
+        if (r == written || from == written || (state && (r < t.Fixed || from < t.Fixed))) k.Clear(r);
+      }
+    int64_t index;
+    if (written >= 0 && writer[written] == i && PickOf(c, index) >= 0 && c.A != written) k.Set(written);
+    return k;
+  };
+  Known in[256];
+  bool reached[256];
+  Flow(t, in, reached, after);
+  for (int i = 0; i < t.N; i++) {
+    CodeInstr& c = t.In[i];
+    if (c.Op != OSelect2 || !reached[i]) continue;
+    for (int r = 0; r < 256; r++) {
+      int64_t index;
+      if (!in[i].Has(r) || PickOf(t.In[writer[r]], index) != c.A || index != c.Index) continue;
+      c.Op = OSelect;
+      c.A = uint8_t(r);
+      c.Index = c.B;
+      c.B = 0;
+      break;
+    }
+  }
+}
