@@ -348,9 +348,12 @@ void RunCalls(CNode* c, Val& x, uint32_t calls) {
     }
   }
   // e is the argument x was, linked on, or the cell holding it: let go.
+  assert(last && e && "a construction with calls has elements and its argument after them");
   last->Next = nullptr;
   DelLPtr(e);
 }
+
+static_assert(ElementBits < CallsLinkArg, "the link bit lies past every element's");
 
 BuiltWay RunBuilt(CNode* c, Val& x) {
   assert(!IsReadOnly(c) && "code on a node that is not read-only is build code");
