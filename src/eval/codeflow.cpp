@@ -147,18 +147,8 @@ void ReusePicks(Tidy& t) {
   bool any = false;
   for (int i = 0; i < t.N && !any; i++) any = t.In[i].Op == OSelect2;
   if (!any) return;
-  // Each register's one writer (-1: none, or more than one).
   int writer[256];
-  std::memset(writer, 0xff, sizeof writer);
-  bool more[256] = {};
-  for (int i = 0; i < t.N; i++) {
-    if (!(Form(t.In[i]) & WriteD)) continue;
-    int r = t.In[i].D;
-    more[r] = more[r] || writer[r] >= 0;
-    writer[r] = i;
-  }
-  for (int r = 0; r < 256; r++)
-    if (more[r]) writer[r] = -1;
+  Writers(t, writer);
   // Known: the registers holding their pick.
   auto after = [&](int i, Known k, bool) {
     const CodeInstr& c = t.In[i];

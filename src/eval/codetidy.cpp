@@ -85,6 +85,19 @@ int WriterOf(const Tidy& t, int r) {
   return at;
 }
 
+void Writers(const Tidy& t, int* writer) {
+  bool more[256] = {};
+  std::memset(writer, 0xff, 256 * sizeof(int));
+  for (int i = 0; i < t.N; i++) {
+    if (!(Form(t.In[i]) & WriteD)) continue;
+    int r = t.In[i].D;
+    more[r] = more[r] || writer[r] >= 0;
+    writer[r] = i;
+  }
+  for (int r = 0; r < 256; r++)
+    if (more[r]) writer[r] = -1;
+}
+
 namespace {
 // Instructions whose register nothing reads, where dropping them changes
 // nothing else; a construction made up on the stack whose elements are all
@@ -171,15 +184,11 @@ bool CoalesceWide(Tidy& t, int p) {
   if (mv.Op != OMove || s < t.Fixed || d < t.Fixed || s == d) return false;
   int w = WriterOf(t, s);
   if (w < 0 || w >= p || WriterOf(t, d) != p) return false;
+  // d may be read in a row (a construction's values), s may not.
   for (int i = 0; i < t.N; i++) {
     bool row = false;
-    if (Form(t.In[i]) & (ReadRow | ReadState)) ForReads(t.In[i], [&](int r) { row |= r == s || r == d; });
-    if (row && i != p) {
-      // d may be read in a row (a construction's values), s may not.
-      bool readsS = false;
-      ForReads(t.In[i], [&](int r) { readsS |= r == s; });
-      if (readsS) return false;
-    }
+    if (Form(t.In[i]) & (ReadRow | ReadState)) ForReads(t.In[i], [&](int r) { row |= r == s; });
+    if (row) return false;
   }
   for (int i = 0; i < t.N; i++) {
     CodeInstr& in = t.In[i];
@@ -346,6 +355,8 @@ void Invert(Tidy& t) {
     const CodeInstr& next = t.In[i + 1];
     bool test = in.Op == OJumpNull || in.Op == OJumpNulls || in.Op == OJumpCompare || in.Op == OJumpCompareConst;
     if (!test || in.D != i + 2 || next.Op != OJump || !Straight(t, i + 1)) continue;
+    // A null test's negation flips its one bit; a comparison's, its three
+    // outcomes; two null tests', both negations and all for any.
     in.P.Param = int16_t(in.P.Param ^ (in.Op == OJumpNull ? 1 : 7));
     in.D = uint8_t(next.Index);
     t.Dead[i + 1] = true;

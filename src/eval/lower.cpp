@@ -62,16 +62,21 @@ Node* FormOf(const Val& f) {
   return HandlerOf(head.NodePtr->Def.Code).Form ? head.NodePtr : nullptr;
 }
 
-// The primitive f names, or null.
-PrimHandler PrimNamed(const Val& f) {
+// The built-in node f names, or null; and its primitive.
+Node* BuiltinNamed(const Val& f) {
   Node* n = Named(f);
-  return n && IsBuiltin(n) ? HandlerOf(n->Def.Code).Prim : nullptr;
+  return n && IsBuiltin(n) ? n : nullptr;
+}
+PrimHandler PrimNamed(const Val& f) {
+  Node* n = BuiltinNamed(f);
+  return n ? HandlerOf(n->Def.Code).Prim : nullptr;
 }
 
 // A pair primitive with a two-value form, named by f.
 Node* PairOp(const Val& f) {
-  PrimHandler prim = PrimNamed(f);
-  return prim && PeekOf(prim) >= FirstPairPeek ? Named(f) : nullptr;
+  Node* n = BuiltinNamed(f);
+  PrimHandler prim = n ? HandlerOf(n->Def.Code).Prim : nullptr;
+  return prim && PeekOf(prim) >= FirstPairPeek ? n : nullptr;
 }
 
 // The step at e is [a,b] followed by a pair primitive: one binary node.

@@ -94,8 +94,10 @@ struct Tidy {
 
 // Whether the instruction at i is reached only from the one before.
 bool Straight(const Tidy& t, int i);
-// The one instruction writing register r, or -1.
+// The one instruction writing register r, or -1; and the same for every
+// register at once, into writer[0..255].
 int WriterOf(const Tidy& t, int r);
+void Writers(const Tidy& t, int* writer);
 
 // Passes over what holds on every way into each instruction
 // (eval/codeflow.cpp): a tl left to a loop's OTakeTail where the element
