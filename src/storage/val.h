@@ -44,11 +44,15 @@ struct Val {
   Val() : Float(0) {}
 };
 
+// The count sits in the padding after the value's tag: a cell is 24 bytes,
+// not 32. Assigning to a cell's value copies the value's data alone (the
+// value may share its padding), so the count is never overwritten.
 struct ListCell {
-  ::Val Val;
-  ListCell* Next;
+  [[no_unique_address]] ::Val Val;
   uint16_t Refs;
+  ListCell* Next;
 };
+static_assert(sizeof(ListCell) <= sizeof(Val) + sizeof(void*), "a cell's count lies in its value's padding");
 
 constexpr int ListPageCells = 256;
 

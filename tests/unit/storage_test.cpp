@@ -507,7 +507,8 @@ TEST(Memory, WhollyFreeChunksGoBackToTheSystem) {
   ErrorFlag = 0;
   ReturnFreeMemory();
   int64_t before = ResidentBytes();
-  const int32_t n = 4 << 20;  // 128 MB of cells
+  const int32_t n = 4 << 20;  // 96 MB of cells
+  const int64_t most = int64_t(n) * int64_t(sizeof(ListCell)) * 9 / 10;
   ListCell* l = nullptr;
   NewCells(&l, n);
   ASSERT_EQ(ErrorFlag, 0);
@@ -519,13 +520,13 @@ TEST(Memory, WhollyFreeChunksGoBackToTheSystem) {
     if (i % 4096 == 0) sample.push_back(c);
   }
   int64_t peak = ResidentBytes();
-  EXPECT_GT(peak - before, int64_t(n) * 24);
+  EXPECT_GT(peak - before, most);
   size_t chunks = ListPoolState().Chunks.size();
   int64_t pages = ListPagesMade();
   int64_t charged = PoolBytesUsed();
   DelLPtr(l);
   EXPECT_GT(ReturnFreeMemory(), 0);
-  EXPECT_LT(PoolBytesUsed(), charged - int64_t(n) * 24);  // the ceiling's account follows
+  EXPECT_LT(PoolBytesUsed(), charged - most);  // the ceiling's account follows
   EXPECT_LT(ListPoolState().Chunks.size(), chunks);
   EXPECT_LT(ResidentBytes() - before, 48 << 20);
   ExpectCellsAccounted();
@@ -565,7 +566,9 @@ TEST(Memory, SmallFreeShareKeepsItsChunks) {
   // give. The chunks there are now stay in use; the big list takes new ones.
   ReturnFreeMemory();
   DrainFreeList();
-  const int32_t perChunk = int32_t(PoolChunkBytes / sizeof(ListCell));
+  // A chunk holds whole pages only.
+  const int64_t pageBytes = ListPageCells * int64_t(sizeof(ListCell));
+  const int32_t perChunk = int32_t(PoolChunkBytes / pageBytes * ListPageCells);
   // Larger than the rest of the pool, so that once it is free most is free.
   int64_t chunks = std::max<int64_t>(20, ListPoolState().Cells / perChunk + 1);
   ListCell* big = nullptr;
