@@ -108,6 +108,9 @@ enum CodeOp : uint8_t {
   OJumpNulls, // OJumpAllAny of the null tests of R[A] and R[B], read by
               // nothing else: Param bit 0 negates A's, bit 1 B's, bit 2 is
               // all (else any); on at D when false
+  OMoveHead,  // OTakeApndl of R[A]'s first element onto R[D] (B is D), then
+              // OTakeTail of R[A] (known to have a head): its first cell
+              // itself moved onto R[D] where held once; made by tidying last
 };
 
 struct CodeInstr {

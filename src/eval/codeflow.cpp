@@ -1,9 +1,10 @@
 // What holds on every way into each instruction of code being tidied
 // (eval/tidy.h), found by going over the code until nothing changes, and
 // the passes that use it: a tl whose element is known to have a head is
-// left to the loop's OTakeTail, and an element's element is picked from
-// the element where a register holds it already. Neither changes what the
-// code computes or where it stops.
+// left to the loop's OTakeTail, an element's element is picked from the
+// element where a register holds it already, and a loop's step that moves
+// an element's first element onto another moves the cell. None changes
+// what the code computes or where it stops.
 #include <cstring>
 
 #include "eval/tidy.h"
@@ -28,7 +29,8 @@ bool FallsThrough(const CodeInstr& in) {
     case OCommit: return false;
     case OTakeApndl:
     case OTakeValue:
-    case OTakeTail: return in.Index == 0;
+    case OTakeTail:
+    case OMoveHead: return in.Index == 0;
     default: return true;
   }
 }
@@ -140,16 +142,11 @@ void DropKnownTails(Tidy& t) {
   if (dropped) t.Compact();
 }
 
-// An element of an element picked again where the first pick is at hand
-// in a register on every way there (that register and the one it was
-// picked from unchanged since): a pick from that register.
-void ReusePicks(Tidy& t) {
-  bool any = false;
-  for (int i = 0; i < t.N && !any; i++) any = t.In[i].Op == OSelect2;
-  if (!any) return;
-  int writer[256];
-  Writers(t, writer);
-  // Known: the registers holding their pick.
+namespace {
+// The registers known on every way into each instruction to hold the
+// element that their one writer picked (OSelect), that register and the
+// one it was picked from unchanged since.
+void HeldPicks(const Tidy& t, const int* writer, Known* in, bool* reached) {
   auto after = [&](int i, Known k, bool) {
     const CodeInstr& c = t.In[i];
     int written = WrittenBy(c);
@@ -165,9 +162,22 @@ void ReusePicks(Tidy& t) {
     if (written >= 0 && writer[written] == i && PickOf(c, index) >= 0 && c.A != written) k.Set(written);
     return k;
   };
+  Flow(t, in, reached, after);
+}
+}  // namespace
+
+// An element of an element picked again where the first pick is at hand
+// in a register on every way there (that register and the one it was
+// picked from unchanged since): a pick from that register.
+void ReusePicks(Tidy& t) {
+  bool any = false;
+  for (int i = 0; i < t.N && !any; i++) any = t.In[i].Op == OSelect2;
+  if (!any) return;
+  int writer[256];
+  Writers(t, writer);
   Known in[256];
   bool reached[256];
-  Flow(t, in, reached, after);
+  HeldPicks(t, writer, in, reached);
   for (int i = 0; i < t.N; i++) {
     CodeInstr& c = t.In[i];
     if (c.Op != OSelect2 || !reached[i]) continue;
@@ -181,4 +191,36 @@ void ReusePicks(Tidy& t) {
       break;
     }
   }
+}
+
+// A loop's commit that puts an element's first element onto another
+// element and then takes the first one's tail (`[1 | tl, [1 | 1, 2] |
+// apndl]`, a merge's step): one instruction, which moves the cell itself
+// where nothing else holds it. The value put must be the pick of the
+// element's first element on every way there, and nothing may come in
+// between the two. Made last: no pass after it knows that it writes two
+// registers.
+void MoveHeads(Tidy& t) {
+  bool any = false;
+  for (int i = 0; i + 1 < t.N && !any; i++) any = t.In[i].Op == OTakeApndl && t.In[i + 1].Op == OTakeTail;
+  if (!any) return;
+  int writer[256];
+  Writers(t, writer);
+  Known in[256];
+  bool reached[256];
+  HeldPicks(t, writer, in, reached);
+  bool moved = false;
+  for (int i = 0; i + 1 < t.N; i++) {
+    CodeInstr& apndl = t.In[i];
+    const CodeInstr& tail = t.In[i + 1];
+    if (apndl.Op != OTakeApndl || apndl.B != apndl.D || apndl.Index != 0 || !reached[i]) continue;
+    if (tail.Op != OTakeTail || tail.A != tail.D || tail.D == apndl.D || !Straight(t, i + 1)) continue;
+    int64_t index;
+    if (!in[i].Has(apndl.A) || PickOf(t.In[writer[apndl.A]], index) != tail.D || index != 1) continue;
+    apndl.Op = OMoveHead;
+    apndl.A = tail.D;
+    apndl.Index = tail.Index;
+    t.Dead[i + 1] = moved = true;
+  }
+  if (moved) t.Compact();
 }

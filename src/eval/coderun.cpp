@@ -149,8 +149,9 @@ int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built) {
       &&LUnpack, &&LPoll, &&LCommit, &&LPack,
       &&LAllAny, &&LInlineOwn, &&LJumpCompare, &&LJumpCompareConst, &&LJumpNull, &&LJumpAllAny,
       &&LTakeApndl, &&LTakeValue, &&LTakeTail, &&LSkip, &&LHalves, &&LFirst, &&LSecond, &&LJumpNulls,
+      &&LMoveHead,
   };
-  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OJumpNulls + 1, "a label for every instruction");
+  static_assert(sizeof(Labels) / sizeof(Labels[0]) == OMoveHead + 1, "a label for every instruction");
   bool unpacked = false;  // loop code: R[1..] own the state's elements
   // A commit's values owned apart (OTakeValue), by element, until its last
   // instruction puts them in: the bits of owned.
@@ -454,6 +455,24 @@ LTakeTail:
          "the element's tail");
   TakeTailOf(R[pc->D]);
   KEL_TAKEN;
+LMoveHead : {
+  // The cell moves as the apndl and the tail together would leave it: its
+  // value and the reference on its rest go along, nothing made or let go.
+  Val& onto = R[pc->D];
+  Val& from = R[pc->A];
+  assert(from.Tag == LIST && from.List && "an element known to have a head");
+  if (onto.Tag != LIST || !CellsToHand(1)) goto Fail;
+  ListCell* head = from.List;
+  if (head->Refs == 1) {
+    from.List = head->Next;
+    head->Next = onto.List;
+    onto.List = head;
+  } else {
+    ApndlOnto(onto, head->Val);
+    TakeTailOf(from);
+  }
+  KEL_TAKEN;
+}
 #undef KEL_TAKEN
 LPack:
   Pack(x, R, pc->B);

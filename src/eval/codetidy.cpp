@@ -57,6 +57,7 @@ uint16_t Form(const CodeInstr& in) {
     case OTakeApndl: return ReadA | ReadB | (in.Index ? JumpIndex : 0);
     case OTakeValue:
     case OTakeTail: return ReadA | (in.Index ? JumpIndex : 0);
+    case OMoveHead: return ReadA | ReadB | (in.Index ? JumpIndex : 0);
     case OSkip:
     case OHalves: return 0;
     default: break;
@@ -390,6 +391,7 @@ int TidyCode(CodeInstr* code, int n, int fixed) {
   Invert(t);
   DropKnownTails(t);
   ReusePicks(t);
+  MoveHeads(t);
   for (int i = 0; i < t.N; i++)
     if (t.In[i].Op == OSelect && (t.In[i].Index == 1 || t.In[i].Index == 2))
       t.In[i].Op = t.In[i].Index == 1 ? OFirst : OSecond;

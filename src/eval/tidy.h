@@ -101,7 +101,9 @@ void Writers(const Tidy& t, int* writer);
 
 // Passes over what holds on every way into each instruction
 // (eval/codeflow.cpp): a tl left to a loop's OTakeTail where the element
-// is known to have a head, and a pick of an element's element made from
-// the element where it is at hand.
+// is known to have a head, a pick of an element's element made from the
+// element where it is at hand, and a loop's commit that moves an element's
+// first element onto another (OMoveHead).
 void DropKnownTails(Tidy& t);
 void ReusePicks(Tidy& t);
+void MoveHeads(Tidy& t);

@@ -419,6 +419,19 @@ TEST_F(CompiledDefs, LoopCommitsTakenByElementMatchTheWalker) {
       {"[/sys/id, #0] | WHILE [2, #3] | /math/logic/< DO IF [2, #1] | /math/logic/= THEN [1 | /sys/tl, [2, #1] | /math/arith/+]"
        " ELSE [[1 | 1, 1 | /sys/tl] | /sys/apndl, [2, #1] | /math/arith/+] END END", "<5,6>"},
       {"[/sys/id, #0] | WHILE [2, #3] | /math/logic/< DO [1 | /sys/tl, [2, #1] | /math/arith/+] END", "<5,6>"},
+      // A first element moved onto another element (the cell itself where
+      // held once): a list whose later cells another element holds too, and
+      // one moved onto its own tail.
+      {"[/sys/id, #<>, /sys/tl | /sys/tl] | WHILE 1 | /math/logic/null | /math/logic/~"
+       " DO [1 | /sys/tl, [1 | 1, 2] | /sys/apndl, 3] END", "<1,2,3,4,5>"},
+      {"[/sys/id, /sys/tl] | WHILE 1 | /math/logic/null | /math/logic/~"
+       " DO [1 | /sys/tl, [1 | 1, 2] | /sys/apndl] END", "<1,<2>,3>"},
+      // Not a move: the element's second element put, and an element of
+      // another element's.
+      {"[/sys/id, #<>] | WHILE [1 | 1, #0] | /math/logic/>"
+       " DO [1 | /sys/tl, [1 | 2, 2] | /sys/apndl] END", "<3,2,1,0,9>"},
+      {"[/sys/id, #<>, /sys/id] | WHILE 1 | /math/logic/null | /math/logic/~"
+       " DO [1 | /sys/tl, [3 | 1, 2] | /sys/apndl, 3] END", "<1,2,3>"},
       // A test that the element is not empty goes on only where it has a
       // head; one that it is empty, only where it has none.
       {"[/sys/id, #0] | WHILE 1 | /math/logic/null | /math/logic/~ DO [1 | /sys/tl, [2, #1] | /math/arith/+] END",
