@@ -18,6 +18,7 @@
 #include <cassert>
 #include <cstdlib>
 
+#include "eval/applydef.h"
 #include "eval/code.h"
 #include "eval/compile.h"
 #include "eval/nodes.h"
@@ -384,7 +385,7 @@ CompiledDef* Compile(Val* f) {
   void* block = bytes <= CompiledBlockLimit ? AllocHostBlock(bytes) : nullptr;
   if (!block) return nullptr;
   Builder b{static_cast<CompiledDef*>(block), nullptr, nullptr};
-  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch, 0, false, ++BlocksMade, 0, nullptr};
+  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch, 0, false, FaultsUnasked, ++BlocksMade, 0, nullptr};
   b.Free = reinterpret_cast<CNode*>(b.Def + 1);
   b.End = b.Free + nodes;
   b.Def->Root = b.Take(1);
@@ -392,6 +393,40 @@ CompiledDef* Compile(Val* f) {
   assert(b.Free == b.End && "lowering makes every node it counted");
   MakeCode(b.Def);
   return b.Def;
+}
+
+namespace {
+// One node as FaultFree sees it; self: the definition the node is in, where
+// a call of it is a recursion (the whole block is looked at). A call's
+// callee is the one lowering found, bound or not.
+bool NodeFaultFree(const CNode* c, const Node* self) {
+  switch (c->K) {
+    case KWalk:
+    case KPath: return false;
+    case KUser: return c->Fn == self || (!self && FaultFreeDef(c->Fn));
+    case KPrim: return c->Prim != PrimApply;
+    default: return true;
+  }
+}
+}  // namespace
+
+bool FaultFreeDef(Node* n) {
+  CompiledDef* d = n->Compiled;
+  if (!d || d->Epoch != LoweringEpoch) return false;
+  if (d->Faults == FaultsUnasked) {
+    d->Faults = FaultsNone;
+    for (int64_t i = 0; i < d->Nodes && d->Faults == FaultsNone; i++)
+      if (!NodeFaultFree(&d->Root[i], n)) d->Faults = FaultsMay;
+  }
+  return d->Faults == FaultsNone;
+}
+
+bool FaultFree(const CNode* c) {
+  if (!NodeFaultFree(c, nullptr)) return false;
+  if (HasKids(c))
+    for (int64_t i = 0; i < Count(c); i++)
+      if (!FaultFree(&c->Kids[i])) return false;
+  return true;
 }
 
 void FreeChain(CompiledDef* d) {

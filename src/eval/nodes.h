@@ -120,6 +120,7 @@ struct CompiledDef {
   bool Deep;           // a borrowed recursion into it ran out of room: only its
                        // outermost call is evaluated so from now on, and the
                        // blocks made after it run its calls of itself in full
+  uint8_t Faults;      // FaultFreeDef's answer once asked: FaultsNone, FaultsMay
   uint32_t Id;         // unique among the blocks made (BlocksMade when made)
   uint32_t CodeBound;  // NamesBound when its code was made last
   void* Code;          // the borrowed code of its nodes, newest first
@@ -178,6 +179,14 @@ void RunStep(CNode* k, Val& x);
 // Whether a call of the user function n is read-only: its definition,
 // compiled now if need be, is. A recursion is not.
 bool ReadOnlyDef(Node* n);
+// Whether no application inside n's definition, as compiled now, can stop
+// on an internal error (an apply of a value that is no function): it calls
+// no user function but itself, applies no apply, and has no part that the
+// walker runs. Asked once for each block.
+enum : uint8_t { FaultsUnasked, FaultsNone, FaultsMay };
+bool FaultFreeDef(Node* n);
+// The same of node c, a step that a construction's call runs.
+bool FaultFree(const CNode* c);
 // The value of k applied to x, which is left alone: k run on a copy of x
 // held in tmp (a composition's steps without a frame of Run's).
 Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp);
@@ -261,6 +270,9 @@ KEL_APART void RunCalls(CNode* c, Val& x, uint32_t calls);
 // sequence with elements, is linked on after the construction's cells
 // itself, with no cell of its own to hold it while the calls run.
 constexpr uint32_t CallsLinkArg = uint32_t(1) << 31;
+// A bit of RunBuilt's Calls: the argument was let go before the calls, which
+// cannot stop on an internal error (only cells can run out in them).
+constexpr uint32_t CallsLetGo = uint32_t(1) << 30;
 // RunBuilt's construction made from x, which is left alone, into out
 // (none with calls): false, with nothing made, where the code has none or
 // no cell can be had without a report.

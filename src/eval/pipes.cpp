@@ -283,13 +283,15 @@ namespace {
 // got, borrowed from x: every value owned and each call's argument made in
 // new cells, which x then holds, and after them the argument x was: its
 // own cells, linked on, where it is a sequence with elements (link), else
-// one more cell holding it. The calls are run after (RunCalls), from a
-// frame without the values. False, with nothing done, where the cells for
-// all of it cannot be had at once.
-bool PrepareCalls(Val& x, const Built& b, const Val* got, bool link) {
+// one more cell holding it. Where the calls cannot stop on an internal
+// error (letGo), nothing can show the argument after them: it is let go at
+// once, so that what it held once is held once by the calls. The calls are
+// run after (RunCalls), from a frame without the values. False, with
+// nothing done, where the cells for all of it cannot be had at once.
+bool PrepareCalls(Val& x, const Built& b, const Val* got, bool link, bool letGo) {
   CNode* c = b.Node;
   int64_t n = Count(c);
-  int64_t cells = link ? n : n + 1;
+  int64_t cells = link || letGo ? n : n + 1;
   for (uint32_t a = b.Apndls; a; a &= a - 1) cells++;
   for (uint32_t calls = b.Calls; calls; calls &= calls - 1) {
     CNode* k = &c->Kids[__builtin_ctz(calls)];
@@ -298,7 +300,7 @@ bool PrepareCalls(Val& x, const Built& b, const Val* got, bool link) {
   if (!ApndlsCan(got, b.Apndls, b.Tails)) return false;
   if (!CellsToHand(cells)) return false;
   ListCell* list = nullptr;
-  NewCells(&list, link ? n : n + 1);
+  NewCells(&list, link || letGo ? n : n + 1);
   ListCell* e = list;
   ListCell* last = nullptr;
   for (int64_t i = 0; i < n; i++, last = e, e = e->Next) {
@@ -315,10 +317,29 @@ bool PrepareCalls(Val& x, const Built& b, const Val* got, bool link) {
       e->Val.List = arg;
     }
   }
-  if (link) last->Next = x.List;  // x's reference passes to the link
-  else e->Val = x;
+  Val was = x;
   x.Tag = LIST;
   x.List = list;
+  if (letGo && link) DelLPtr(was.List);
+  else if (letGo) RepTag(was, BOTTOM);
+  else if (link) last->Next = was.List;  // x's reference passes to the link
+  else e->Val = was;
+  return true;
+}
+
+// Whether the calls of construction c (the bits calls) cannot stop on an
+// internal error: each call's steps after its argument. A call of a
+// definition already known so is seen at once.
+KEL_INLINE bool CallsFaultFree(const CNode* c, uint32_t calls) {
+  for (; calls; calls &= calls - 1) {
+    const CNode* k = &c->Kids[__builtin_ctz(calls)];
+    for (int64_t i = 1; i < k->Index; i++) {
+      const CNode* s = &k->Kids[i];
+      const CompiledDef* d = s->K == KUser ? s->Fn->Compiled : nullptr;
+      if (d && d->Epoch == LoweringEpoch && d->Faults == FaultsNone) continue;
+      if (!FaultFree(s)) return false;
+    }
+  }
   return true;
 }
 }  // namespace
@@ -331,6 +352,9 @@ void RunCalls(CNode* c, Val& x, uint32_t calls) {
     if (!(calls >> i & 1)) continue;
     RunSteps(&c->Kids[i], 1, e->Val);
     if (e->Val.Tag == BOTTOM) return RepTag(x, BOTTOM);
+    // The argument let go: only cells can have run out, and the
+    // application ends with bottom.
+    if (ErrorFlag && (calls & CallsLetGo)) return RepTag(x, BOTTOM);
     if (ErrorFlag) {
       // As the walker leaves it: the elements not reached hold x.
       ListCell* held = e;
@@ -347,13 +371,14 @@ void RunCalls(CNode* c, Val& x, uint32_t calls) {
       break;
     }
   }
+  if (calls & CallsLetGo) return;
   // e is the argument x was, linked on, or the cell holding it: let go.
   assert(last && e && "a construction with calls has elements and its argument after them");
   last->Next = nullptr;
   DelLPtr(e);
 }
 
-static_assert(ElementBits < CallsLinkArg, "the link bit lies past every element's");
+static_assert(ElementBits < CallsLetGo && CallsLetGo < CallsLinkArg, "the argument's bits lie past every element's");
 
 BuiltWay RunBuilt(CNode* c, Val& x) {
   assert(!IsReadOnly(c) && "code on a node that is not read-only is build code");
@@ -363,11 +388,12 @@ BuiltWay RunBuilt(CNode* c, Val& x) {
   int values = BuiltValues(c, x, got, b);
   if (!values) return BuiltWay{nullptr, 0, BuiltNone};
   if (values == ChoseBranch) return BuiltWay{b.Node, 0, BuiltBranch};
+  if (!b.Calls) return PutBuilt(x, b, got) ? BuiltWay{b.Node, 0, BuiltDone} : BuiltWay{nullptr, 0, BuiltNone};
+  bool letGo = CallsFaultFree(b.Node, b.Calls);
   bool link = x.Tag == LIST && x.List;
-  bool done = b.Calls ? PrepareCalls(x, b, got, link) : PutBuilt(x, b, got);
-  if (!done) return BuiltWay{nullptr, 0, BuiltNone};
-  if (!b.Calls) return BuiltWay{b.Node, 0, BuiltDone};
-  return BuiltWay{b.Node, b.Calls | (link ? CallsLinkArg : 0), BuiltCalls};
+  if (!PrepareCalls(x, b, got, link, letGo)) return BuiltWay{nullptr, 0, BuiltNone};
+  if (letGo) link = false;
+  return BuiltWay{b.Node, b.Calls | (link ? CallsLinkArg : 0) | (letGo ? CallsLetGo : 0), BuiltCalls};
 }
 
 bool BuildFrom(CNode* c, const Val& x, Val& out) {

@@ -914,3 +914,29 @@ kel>
 {NL}INTERNAL ERROR (Apply: empty list)
 {NL}INTERNAL ERROR (Apply: empty list)
 {NL}INTERNAL ERROR (Apply: empty list)
+
+=== a call of a definition that calls one that may stop on such an error leaves the argument too; one that cannot, the same value
+--- file u/c
+DEF c AS IF null THEN h ELSE [tl | c, 1] END;
+--- file u/h
+DEF h AS [id, #<>] | apply;
+--- file u/d
+DEF d AS IF null THEN #<> ELSE [tl | d, 1] END;
+--- file u/%IMPORT
+FROM /sys IMPORT apply, id, tl;
+FROM /math/logic IMPORT null;
+--- cwd u
+--- stdin
+show <5,6> : c ;
+show <5,6> : c ;
+show <5,<6,7>> : d ;
+show <5,<6,7>> : d ;
+--- stdout
+kel> <<<>,<6>>,<5,6>>
+kel> <<<>,<6>>,<5,6>>
+kel> <<<>,<6,7>>,5>
+kel> <<<>,<6,7>>,5>
+kel> 
+--- stderr
+{NL}INTERNAL ERROR (Apply: empty list)
+{NL}INTERNAL ERROR (Apply: empty list)
