@@ -385,7 +385,7 @@ CompiledDef* Compile(Val* f) {
   void* block = bytes <= CompiledBlockLimit ? AllocHostBlock(bytes) : nullptr;
   if (!block) return nullptr;
   Builder b{static_cast<CompiledDef*>(block), nullptr, nullptr};
-  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch, 0, false, FaultsUnasked, ++BlocksMade, 0, nullptr};
+  *b.Def = CompiledDef{nullptr, nullptr, nodes, LoweringEpoch, 0, false, FaultsUnasked, 0, ++BlocksMade, 0, nullptr};
   b.Free = reinterpret_cast<CNode*>(b.Def + 1);
   b.End = b.Free + nodes;
   b.Def->Root = b.Take(1);
@@ -396,33 +396,63 @@ CompiledDef* Compile(Val* f) {
 }
 
 namespace {
-// One node as FaultFree sees it; self: the definition the node is in, where
-// a call of it is a recursion (the whole block is looked at). A call's
-// callee is the one lowering found, bound or not.
-bool NodeFaultFree(const CNode* c, const Node* self) {
+uint8_t DefFaults(Node* n, CompiledDef* d);
+
+// How deep DefFaults goes through calls of other definitions: a longer
+// chain of them is not followed (unknown), so that asking takes no stack.
+constexpr int FaultsDeepest = 64;
+int FaultsDepth = 0;
+
+// What a call of n can do, as far as its compiled block now tells.
+uint8_t CallFaults(Node* n) {
+  CompiledDef* d = n->Compiled;
+  if (!d || d->Epoch != LoweringEpoch || FaultsDepth >= FaultsDeepest) return FaultsUnknown;
+  FaultsDepth++;
+  uint8_t answer = DefFaults(n, d);
+  FaultsDepth--;
+  return answer;
+}
+
+// One node of n's block (or of none, for self null) as DefFaults sees it: a
+// call of n itself is a recursion, any other call the callee's answer. A
+// call's callee is the one lowering found, bound or not.
+uint8_t NodeFaults(const CNode* c, Node* self) {
   switch (c->K) {
     case KWalk:
-    case KPath: return false;
-    case KUser: return c->Fn == self || (!self && FaultFreeDef(c->Fn));
-    case KPrim: return c->Prim != PrimApply;
-    default: return true;
+    case KPath: return FaultsMay;
+    case KUser: return c->Fn == self ? uint8_t(FaultsNone) : CallFaults(c->Fn);
+    case KPrim: return c->Prim == PrimApply ? FaultsMay : FaultsNone;
+    default: return FaultsNone;
   }
+}
+
+// n's block d looked at once, and again only where its answer may have
+// changed: a none once a definition was dropped, an unknown (a callee not
+// compiled yet, or a recursion through other definitions) once a block
+// was made.
+uint8_t DefFaults(Node* n, CompiledDef* d) {
+  if (d->Faults == FaultsMay) return FaultsMay;
+  if (d->Faults == FaultsAsking) return FaultsUnknown;  // a recursion through others
+  if (d->Faults == FaultsNone && d->FaultsAt == DefsDropped) return FaultsNone;
+  if (d->Faults == FaultsUnknown && d->FaultsAt == BlocksMade) return FaultsUnknown;
+  d->Faults = FaultsAsking;
+  uint8_t answer = FaultsNone;
+  for (int64_t i = 0; i < d->Nodes && answer != FaultsMay; i++) {
+    uint8_t f = NodeFaults(&d->Root[i], n);
+    if (f != FaultsNone) answer = f;
+  }
+  d->Faults = answer;
+  d->FaultsAt = answer == FaultsNone ? DefsDropped : BlocksMade;
+  return answer;
 }
 }  // namespace
 
-bool FaultFreeDef(Node* n) {
-  CompiledDef* d = n->Compiled;
-  if (!d || d->Epoch != LoweringEpoch) return false;
-  if (d->Faults == FaultsUnasked) {
-    d->Faults = FaultsNone;
-    for (int64_t i = 0; i < d->Nodes && d->Faults == FaultsNone; i++)
-      if (!NodeFaultFree(&d->Root[i], n)) d->Faults = FaultsMay;
-  }
-  return d->Faults == FaultsNone;
-}
+uint32_t DefsDropped = 0;
+
+bool FaultFreeDef(Node* n) { return CallFaults(n) == FaultsNone; }
 
 bool FaultFree(const CNode* c) {
-  if (!NodeFaultFree(c, nullptr)) return false;
+  if (NodeFaults(c, nullptr) != FaultsNone) return false;
   if (HasKids(c))
     for (int64_t i = 0; i < Count(c); i++)
       if (!FaultFree(&c->Kids[i])) return false;

@@ -120,7 +120,8 @@ struct CompiledDef {
   bool Deep;           // a borrowed recursion into it ran out of room: only its
                        // outermost call is evaluated so from now on, and the
                        // blocks made after it run its calls of itself in full
-  uint8_t Faults;      // FaultFreeDef's answer once asked: FaultsNone, FaultsMay
+  uint8_t Faults;      // FaultFreeDef's answer once asked (Faults...), and
+  uint32_t FaultsAt;   // the count it holds for (DefsDropped, BlocksMade)
   uint32_t Id;         // unique among the blocks made (BlocksMade when made)
   uint32_t CodeBound;  // NamesBound when its code was made last
   void* Code;          // the borrowed code of its nodes, newest first
@@ -180,13 +181,21 @@ void RunStep(CNode* k, Val& x);
 // compiled now if need be, is. A recursion is not.
 bool ReadOnlyDef(Node* n);
 // Whether no application inside n's definition, as compiled now, can stop
-// on an internal error (an apply of a value that is no function): it calls
-// no user function but itself, applies no apply, and has no part that the
-// walker runs. Asked once for each block.
-enum : uint8_t { FaultsUnasked, FaultsNone, FaultsMay };
+// on an internal error (an apply of a value that is no function): it
+// applies no apply, has no part that the walker runs, and calls only
+// itself and definitions that are so. Unknown where a callee is not
+// compiled yet, or through a recursion of several definitions.
+enum : uint8_t { FaultsUnasked, FaultsNone, FaultsMay, FaultsUnknown, FaultsAsking };
 bool FaultFreeDef(Node* n);
 // The same of node c, a step that a construction's call runs.
 bool FaultFree(const CNode* c);
+// Counts every compiled definition dropped (edited, removed, read again):
+// an answer of none holds until the next.
+extern uint32_t DefsDropped;
+// The answer at once where it is known to be none.
+inline bool KnownFaultFree(const CompiledDef* d) {
+  return d && d->Epoch == LoweringEpoch && d->Faults == FaultsNone && d->FaultsAt == DefsDropped;
+}
 // The value of k applied to x, which is left alone: k run on a copy of x
 // held in tmp (a composition's steps without a frame of Run's).
 Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp);

@@ -335,8 +335,7 @@ KEL_INLINE bool CallsFaultFree(const CNode* c, uint32_t calls) {
     const CNode* k = &c->Kids[__builtin_ctz(calls)];
     for (int64_t i = 1; i < k->Index; i++) {
       const CNode* s = &k->Kids[i];
-      const CompiledDef* d = s->K == KUser ? s->Fn->Compiled : nullptr;
-      if (d && d->Epoch == LoweringEpoch && d->Faults == FaultsNone) continue;
+      if (s->K == KUser && KnownFaultFree(s->Fn->Compiled)) continue;
       if (!FaultFree(s)) return false;
     }
   }

@@ -21,6 +21,7 @@ CompiledDef* RunningBlock = nullptr;
 namespace {
 void DropCompiled(Node* n) {
   if (IsBuiltin(n)) LoweringEpoch++;
+  if (n->Compiled) DefsDropped++;
   FreeChain(n->Compiled);
   n->Compiled = nullptr;
 }

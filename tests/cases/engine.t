@@ -940,3 +940,33 @@ kel>
 --- stderr
 {NL}INTERNAL ERROR (Apply: empty list)
 {NL}INTERNAL ERROR (Apply: empty list)
+
+=== a call that could not stop on such an error, once a definition it calls is edited so that it can, leaves the argument in the elements not reached again
+--- file u/c
+DEF c AS [1 | h, 2];
+--- file u/h
+DEF h AS g;
+--- file u/g
+DEF g AS [id, #1] | apndr;
+--- file u/%IMPORT
+FROM /sys IMPORT apply, apndr, id;
+--- exec ed.sh
+#!/bin/sh
+printf 'DEF g AS [id, #<>] | apply;\n' > "$1"
+--- env EDITOR=$T/ed.sh
+--- cwd u
+--- stdin
+show <<>,5> : c ;
+show <<>,5> : c ;
+ed g
+show <<>,5> : c ;
+show <<>,5> : c ;
+--- stdout
+kel> <<1>,5>
+kel> <<1>,5>
+kel> kel> <<>,<<>,5>>
+kel> <<>,<<>,5>>
+kel> 
+--- stderr
+{NL}INTERNAL ERROR (Apply: empty list)
+{NL}INTERNAL ERROR (Apply: empty list)
