@@ -146,7 +146,16 @@ namespace {
 // The registers known on every way into each instruction to hold the
 // element that their one writer picked (OSelect), that register and the
 // one it was picked from unchanged since.
-void HeldPicks(const Tidy& t, const int* writer, Known* in, bool* reached) {
+struct HeldPicks {
+  int Writer[256];
+  Known In[256];
+  bool Reached[256];
+  explicit HeldPicks(const Tidy& t);
+};
+
+HeldPicks::HeldPicks(const Tidy& t) {
+  Writers(t, Writer);
+  const int* writer = Writer;
   auto after = [&](int i, Known k, bool) {
     const CodeInstr& c = t.In[i];
     int written = WrittenBy(c);
@@ -162,7 +171,7 @@ void HeldPicks(const Tidy& t, const int* writer, Known* in, bool* reached) {
     if (written >= 0 && writer[written] == i && PickOf(c, index) >= 0 && c.A != written) k.Set(written);
     return k;
   };
-  Flow(t, in, reached, after);
+  Flow(t, In, Reached, after);
 }
 }  // namespace
 
@@ -173,17 +182,13 @@ void ReusePicks(Tidy& t) {
   bool any = false;
   for (int i = 0; i < t.N && !any; i++) any = t.In[i].Op == OSelect2;
   if (!any) return;
-  int writer[256];
-  Writers(t, writer);
-  Known in[256];
-  bool reached[256];
-  HeldPicks(t, writer, in, reached);
+  HeldPicks held(t);
   for (int i = 0; i < t.N; i++) {
     CodeInstr& c = t.In[i];
-    if (c.Op != OSelect2 || !reached[i]) continue;
+    if (c.Op != OSelect2 || !held.Reached[i]) continue;
     for (int r = 0; r < 256; r++) {
       int64_t index;
-      if (!in[i].Has(r) || PickOf(t.In[writer[r]], index) != c.A || index != c.Index) continue;
+      if (!held.In[i].Has(r) || PickOf(t.In[held.Writer[r]], index) != c.A || index != c.Index) continue;
       c.Op = OSelect;
       c.A = uint8_t(r);
       c.Index = c.B;
@@ -204,19 +209,15 @@ void MoveHeads(Tidy& t) {
   bool any = false;
   for (int i = 0; i + 1 < t.N && !any; i++) any = t.In[i].Op == OTakeApndl && t.In[i + 1].Op == OTakeTail;
   if (!any) return;
-  int writer[256];
-  Writers(t, writer);
-  Known in[256];
-  bool reached[256];
-  HeldPicks(t, writer, in, reached);
+  HeldPicks held(t);
   bool moved = false;
   for (int i = 0; i + 1 < t.N; i++) {
     CodeInstr& apndl = t.In[i];
     const CodeInstr& tail = t.In[i + 1];
-    if (apndl.Op != OTakeApndl || apndl.B != apndl.D || apndl.Index != 0 || !reached[i]) continue;
+    if (apndl.Op != OTakeApndl || apndl.B != apndl.D || apndl.Index != 0 || !held.Reached[i]) continue;
     if (tail.Op != OTakeTail || tail.A != tail.D || tail.D == apndl.D || !Straight(t, i + 1)) continue;
     int64_t index;
-    if (!in[i].Has(apndl.A) || PickOf(t.In[writer[apndl.A]], index) != tail.D || index != 1) continue;
+    if (!held.In[i].Has(apndl.A) || PickOf(t.In[held.Writer[apndl.A]], index) != tail.D || index != 1) continue;
     apndl.Op = OMoveHead;
     apndl.A = tail.D;
     apndl.Index = tail.Index;
