@@ -272,8 +272,9 @@ KEL_APART BuiltWay RunBuilt(CNode* c, Val& x);
 // The calls of construction c (the elements of the bits calls), made ready
 // in x by RunBuilt, run in element order, each on its argument in its
 // cell: x is then the construction. An element that comes out bottom makes
-// the whole bottom; where cells run out in a call, the elements not reached
-// hold the argument, as the walker leaves them.
+// the whole bottom; where a call stops on an error, the elements not
+// reached hold the argument, as the walker leaves them (where it was let go
+// already, CallsLetGo, only cells can have run out: the whole is bottom).
 KEL_APART void RunCalls(CNode* c, Val& x, uint32_t calls);
 // A bit of RunBuilt's Calls past every element's: the argument x was, a
 // sequence with elements, is linked on after the construction's cells
