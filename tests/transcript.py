@@ -82,6 +82,7 @@ WEB_SKIPS = {
     "a name that a value refers to is not turned into an import": EDITOR,
     "ed %IMPORT and rm %IMPORT read the imports again": EDITOR,
     "a new function made from a recycled import cell starts untraced": EDITOR,
+    "a call that could not stop on such an error, once a definition it calls is edited so that it can, leaves the argument in the elements not reached again": EDITOR,
     "dir runs the listing program in the current directory with the words of the rest of the line": LISTING,
     "with KELDIR unset dir runs ls": LISTING,
     "VISUAL names the editor before EDITOR": EDITOR,
