@@ -5,6 +5,7 @@
 // element where a register holds it already, and a loop's step that moves
 // an element's first element onto another moves the cell. None changes
 // what the code computes or where it stops.
+#include <cassert>
 #include <cstring>
 
 #include "eval/tidy.h"
@@ -95,6 +96,7 @@ Known Tested(const CodeInstr& in, Known k, bool jumped) {
 
 // The register the instruction writes (a loop's element too), or -1.
 int WrittenBy(const CodeInstr& in) {
+  assert(in.Op != OMoveHead && "a move of a head, which writes two registers, is made after every flow");
   if (Form(in) & WriteD) return in.D;
   if (in.Op == OTakeApndl || in.Op == OTakeValue || in.Op == OTakeTail) return in.D;
   return -1;

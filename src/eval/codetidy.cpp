@@ -291,9 +291,7 @@ bool Fuse(Tidy& t, int i) {
   t.Compact();
   return true;
 }
-}  // namespace
 
-namespace {
 // Instructions that only compute a register from others, with no effect
 // but that and no way out but stopping the code.
 bool Pure(const CodeInstr& in) {

@@ -449,8 +449,6 @@ uint8_t DefFaults(Node* n, CompiledDef* d) {
 
 uint32_t DefsDropped = 0;
 
-bool FaultFreeDef(Node* n) { return CallFaults(n) == FaultsNone; }
-
 bool FaultFree(const CNode* c) {
   if (NodeFaults(c, nullptr) != FaultsNone) return false;
   if (HasKids(c))

@@ -120,7 +120,7 @@ struct CompiledDef {
   bool Deep;           // a borrowed recursion into it ran out of room: only its
                        // outermost call is evaluated so from now on, and the
                        // blocks made after it run its calls of itself in full
-  uint8_t Faults;      // FaultFreeDef's answer once asked (Faults...), and
+  uint8_t Faults;      // FaultFree's answer for it once asked (Faults...), and
   uint32_t FaultsAt;   // the count it holds for (DefsDropped, BlocksMade)
   uint32_t Id;         // unique among the blocks made (BlocksMade when made)
   uint32_t CodeBound;  // NamesBound when its code was made last
@@ -180,14 +180,13 @@ void RunStep(CNode* k, Val& x);
 // Whether a call of the user function n is read-only: its definition,
 // compiled now if need be, is. A recursion is not.
 bool ReadOnlyDef(Node* n);
-// Whether no application inside n's definition, as compiled now, can stop
-// on an internal error (an apply of a value that is no function): it
-// applies no apply, has no part that the walker runs, and calls only
-// itself and definitions that are so. Unknown where a callee is not
-// compiled yet, or through a recursion of several definitions.
+// Whether no application inside node c (a step that a construction's call
+// runs) can stop on an internal error (an apply of a value that is no
+// function): it applies no apply, has no part that the walker runs, and
+// calls only definitions that are so, as compiled now. A definition's
+// calls of itself are a recursion; a callee not compiled yet, and a
+// recursion through several definitions, are not known to be so.
 enum : uint8_t { FaultsUnasked, FaultsNone, FaultsMay, FaultsUnknown, FaultsAsking };
-bool FaultFreeDef(Node* n);
-// The same of node c, a step that a construction's call runs.
 bool FaultFree(const CNode* c);
 // Counts every compiled definition dropped (edited, removed, read again):
 // an answer of none holds until the next.
