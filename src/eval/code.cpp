@@ -467,10 +467,11 @@ void MakeCode(CompiledDef* d) {
   FreeHostBlock(out.Nodes);
 }
 
-void CodeRebound(CompiledDef* d) {
-  if (d->Remade >= MaxRemade) return;
+bool CodeRebound(CompiledDef* d) {
+  if (d->Remade >= MaxRemade) return false;
   d->Remade++;
   MakeCode(d);
+  return true;
 }
 
 void FreeCode(CompiledDef* d) {

@@ -141,9 +141,9 @@ void FreeCode(CompiledDef* d);
 
 // Names met since d's code was made are bound now: its code is made again
 // without the instructions that bind them. A few times at most, since the
-// code made before stays until the block goes.
+// code made before stays until the block goes: false once no more.
 constexpr uint8_t MaxRemade = 4;
-__attribute__((noinline)) void CodeRebound(CompiledDef* d);
+__attribute__((noinline)) bool CodeRebound(CompiledDef* d);
 
 // The registers code may use, and the cells of constructions made up on
 // the stack.

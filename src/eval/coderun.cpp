@@ -128,6 +128,18 @@ inline void Unbind(const CodeInstr* code, const CodeInstr* pc) {
   in->Op = OJump;
   in->Index = pc - code + 1;
 }
+
+// Loop code that bound a name of its own: each step's last take goes on
+// through OPoll from now on, which ends the run at the end of the step.
+// (A step's last take is the one going back past OPoll.)
+void PollEachStep(const CodeInstr* code) {
+  assert(code->Op == OUnpack && "loop code");
+  auto* in = const_cast<CodeInstr*>(code);
+  for (int i = 1; in[i].Op != OPack; i++) {
+    bool take = in[i].Op == OTakeApndl || in[i].Op == OTakeValue || in[i].Op == OTakeTail || in[i].Op == OMoveHead;
+    if (take && in[i].Index == 2) in[i].Index = 1;
+  }
+}
 }  // namespace
 
 // Each instruction goes on to the next by a jump of its own (the labels
@@ -152,7 +164,16 @@ int RunCode(const CodeInstr* code, const Val& x, Val* out, Built* built) {
       &&LMoveHead,
   };
   static_assert(sizeof(Labels) / sizeof(Labels[0]) == OMoveHead + 1, "a label for every instruction");
-  bool unpacked = false;  // loop code: R[1..] own the state's elements
+  // Loop code: R[1..] own the state's elements (Unpacked), and a name of
+  // its own has been bound (Rebound): it stops at the end of the step, so
+  // that the steps after it run code made without the binding.
+  enum : uint8_t { Packed, Unpacked, Rebound };
+  uint8_t unpacked = Packed;
+#define KEL_BOUND           \
+  if (unpacked == Unpacked) { \
+    unpacked = Rebound;       \
+    PollEachStep(code);       \
+  }
   // A commit's values owned apart (OTakeValue), by element, until its last
   // instruction puts them in: the bits of owned.
   ValRoom apart[MaxBuiltElements];
@@ -200,10 +221,12 @@ LConst:
 LBind:
   if (pc->Node->Bits & UnboundBit) BindCall(pc->Node);
   Unbind(code, pc);
+  KEL_BOUND
   KEL_NEXT;
 LBindOp:
   if (pc->Node->Bits & UnboundBit) BindOp(pc->Node);
   Unbind(code, pc);
+  KEL_BOUND
   KEL_NEXT;
 LPrim:
   if (!PeekOne(pc->P.Peek, pc->P.Param, R[pc->A], R[pc->D]) || R[pc->D].Tag == BOTTOM) goto Fail;
@@ -386,14 +409,14 @@ LUnpack : {
     R[j] = p->Val;
   }
   if (p) goto Fail;
-  unpacked = true;
+  unpacked = Unpacked;
   KEL_NEXT;
 }
 LPoll:
 #ifdef __EMSCRIPTEN__
   StackProbe();  // where interrupts are polled; a loop's steps take no stack
 #endif
-  if (InterruptCount != 0) goto Fail;
+  if (InterruptCount != 0 || unpacked == Rebound) goto Fail;
   KEL_NEXT;
 LCommit : {
   // Every new value owned, or taken over, before an old one goes, since it
@@ -488,4 +511,5 @@ Fail:
   if (unpacked) Pack(x, R, code->B);
   return 0;
 #undef KEL_NEXT
+#undef KEL_BOUND
 }

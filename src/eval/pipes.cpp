@@ -267,12 +267,16 @@ void RunWhile(CNode* c, Val& x) {
   // Loop code runs where the WHILE has it, made with its block or when a
   // function it calls was loaded during a step; where it stops, the state
   // reached takes a step the general way, and it is tried again a few
-  // times (a state no longer shared, say).
+  // times (a state no longer shared, say). Code that stopped because it
+  // bound names of its own (a first application) goes on at once in code
+  // made again without them.
   int tries = 4;
   while (x.Tag != BOTTOM) {
     if (c->Code && tries > 0 && x.Tag == LIST && !ErrorFlag) {
       ValRoom none;
+      uint32_t bound = NamesBound;
       if (RunCode(c->Code, x, &none.V) == 1) return;
+      if (NamesBound != bound && RunningBlock && !ErrorFlag && CodeRebound(RunningBlock)) continue;
       tries--;
     }
     if (InterruptCount != 0) return RepTag(x, BOTTOM);

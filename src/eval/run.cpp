@@ -75,7 +75,7 @@ inline void RunDef(Node* n, Val& x) {
   uint32_t bound = NamesBound;
   Run(d->Root, x);
   RunningBlock = outer;
-  if (NamesBound != bound) CodeRebound(d);
+  if (NamesBound != bound && d->CodeBound != NamesBound) CodeRebound(d);
 }
 
 // A user function's application; true when the walker made it (a

@@ -894,6 +894,34 @@ EXIT>  ? : $T/u/squares
 kel> <16,9,4,1>
 kel> 
 
+=== a loop applied once whose branches are first taken at different steps: each binding ends its step, the steps after it go on as made again
+--- file u/merge
+DEF merge AS [1, 2, #<>]
+  | WHILE [1 | null | ~, 2 | null | ~] | all
+    DO IF [1 | 1, 2 | 1] | <= THEN [1 | tl, 2, [1 | 1, 3] | apndl]
+       ELSE [1, 2 | tl, [2 | 1, 3] | apndl] END
+    END
+  | [3 | reverse, 1, 2] | cat;
+--- file u/grow
+DEF grow AS [#<>, #0] | WHILE [2, #6] | < DO
+  IF [2, #2] | < THEN [[2, 1] | apndl, [2, #1] | +]
+  ELSIF [2, #4] | < THEN [[[2, #10] | *, 1] | apndl, [2, #1] | +]
+  ELSE [[2, 1 | tl] | apndl, [2, #1] | +] END END;
+--- file u/%IMPORT
+FROM /sys IMPORT tl, apndl, reverse, cat;
+FROM /math/arith IMPORT +, *;
+FROM /math/logic IMPORT <, <=, ~, null, all;
+--- cwd u
+--- stdin
+show <<1,2,3,7>,<4,5,6>> : merge ;
+show <<5,6>,<1,2,3,4,7>> : merge ;
+show 0 : grow ;
+--- stdout
+kel> <1,2,3,4,5,6,7>
+kel> <1,2,3,4,5,6,7>
+kel> <<5,20,1,0>,6>
+kel> 
+
 === a call that stops on an error other than memory leaves the argument in the elements not reached
 --- file u/c
 DEF c AS IF null THEN [id, #<>] | apply ELSE [tl | c, 1] END;
