@@ -20,10 +20,11 @@ namespace {
 // The op of a binary node applied to the pair <a,b> as the walker builds
 // it: it reports what borrowed evaluation would not compute.
 __attribute__((noinline)) void OpOnPair(CNode* c, Val& x, const Val& a, const Val& b) {
-  // Once cells have run out no pair is built (the walker's would fail).
+  // Once cells have run out no pair is built (the walker's would fail);
+  // after an internal error it is, the op then leaving it as it is.
   ListCell* pair = nullptr;
-  if (!ErrorFlag) NewCells(&pair, 2);
-  if (!ErrorFlag) {
+  if (!CellsRanOut()) NewCells(&pair, 2);
+  if (!CellsRanOut()) {
     CopyObject(pair->Val, a);
     CopyObject(pair->Next->Val, b);
     RepTag(x, LIST);

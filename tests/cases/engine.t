@@ -943,6 +943,38 @@ kel>
 {NL}INTERNAL ERROR (Apply: empty list)
 {NL}INTERNAL ERROR (Apply: empty list)
 
+=== an operand of a binary primitive that stops on an internal error: the pair as far as it got, which the op leaves as it is or reports
+--- file u/c
+DEF c AS IF null THEN [id, #<>] | apply ELSE [tl | c, 1] END;
+--- file u/d
+DEF d AS [1, tl | c] | apndl;
+--- file u/%IMPORT
+FROM /sys IMPORT apply, apndl, id, tl;
+FROM /math/arith IMPORT +;
+FROM /math/logic IMPORT null;
+--- cwd u
+--- stdin
+show <1,2> : [tl | c, 1] | apndl ;
+show <1,2> : [tl | c, 1] | + ;
+show <1,2> : d ;
+show <1,2> : d ;
+--- stdout
+kel> <<<>,<2>>,<1,2>>
+kel> 
+/math/arith/+: not a numeric pair
+<<<>,<2>>,<1,2>>
+ |EXIT>  ? : /math/arith/+
+EXIT>  ? : [..,..]|/math/arith/+
+?
+kel> <1,<<>,<2>>>
+kel> <1,<<>,<2>>>
+kel> 
+--- stderr
+{NL}INTERNAL ERROR (Apply: empty list)
+{NL}INTERNAL ERROR (Apply: empty list)
+{NL}INTERNAL ERROR (Apply: empty list)
+{NL}INTERNAL ERROR (Apply: empty list)
+
 === a call of a definition that calls one that may stop on such an error leaves the argument too; one that cannot, the same value
 --- file u/c
 DEF c AS IF null THEN h ELSE [tl | c, 1] END;
