@@ -596,12 +596,21 @@ def recursive(g, folder, name):
     number kept small first (also two functions calling each other)."""
     r = g.rng
     g.folder, g.in_loop = folder, True
-    kind = r.choice(["list", "number", "mutual"])
+    kind = r.choice(["list", "pairs", "number", "mutual"])
     if kind == "list":
         a, b, c = g.rtype(1), g.rtype(1), g.rtype(1)
         fn = Fn(name, folder, ("L", a), b)
         fn.body = (f"IF {g.prim('null')} THEN #{g.obj(b)} ELSE [1 | {g.gen(a, c, 1)}, "
                    f"{g.prim('tl')} | {name}] | {g.gen(('P', c, b), b, r.choice([1, 2]))} END")
+        made = [fn]
+    elif kind == "pairs":
+        # Two elements at a time: the first operand picks what the second's
+        # tl's drop.
+        a, b, c = g.rtype(1), g.rtype(1), g.rtype(1)
+        fn = Fn(name, folder, ("L", a), b)
+        fn.body = (f"IF [{g.prim('length')}, #2] | {g.prim('<')} THEN #{g.obj(b)} ELSE "
+                   f"[[1, 2] | {g.gen(('P', a, a), c, 1)}, {g.prim('tl')} | {g.prim('tl')} | {name}] | "
+                   f"{g.gen(('P', c, b), b, r.choice([1, 2]))} END")
         made = [fn]
     elif kind == "number":
         b = g.rtype(1)

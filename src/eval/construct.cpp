@@ -206,14 +206,8 @@ bool PrepareCalls(Val& x, const Built& b, const Val* got, bool link, bool letGo)
 // internal error: each call's steps after its argument. A call of a
 // definition already known so is seen at once.
 KEL_INLINE bool CallsFaultFree(const CNode* c, uint32_t calls) {
-  for (; calls; calls &= calls - 1) {
-    const CNode* k = &c->Kids[__builtin_ctz(calls)];
-    for (int64_t i = 1; i < k->Index; i++) {
-      const CNode* s = &k->Kids[i];
-      if (s->K == KUser && KnownFaultFree(s->Fn->Compiled)) continue;
-      if (!FaultFree(s)) return false;
-    }
-  }
+  for (; calls; calls &= calls - 1)
+    if (!StepsFaultFree(&c->Kids[__builtin_ctz(calls)], 1)) return false;
   return true;
 }
 }  // namespace

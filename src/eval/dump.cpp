@@ -23,6 +23,7 @@ void DumpNode(const CNode* c, int level, std::string& out) {
   if (c->K == KSelect) out += " " + std::to_string(c->Index) + (c->Bits & FromRightBit ? "r" : "");
   if (IsReadOnly(c)) out += " ro";
   if (c->K == KConstruct && (c->Bits & StackBit)) out += " stack";
+  if (c->K == KBinary && (c->Bits & TakesBit)) out += " takes";
   out += ShapeNames[c->Shape];
   if (c->Code) out += " code";
   out += "\n";

@@ -195,6 +195,33 @@ void MarkReadOnlyCompose(CNode* c) {
   c->Bits |= ReadOnlyBit;
 }
 
+// The number of tl steps that b starts with.
+int64_t LeadingTails(const CNode* b) {
+  if (b->K == KPrim) return b->Prim == PrimTl ? 1 : 0;
+  if (b->K != KCompose) return 0;
+  int64_t k = 0;
+  while (k < b->Index && b->Kids[k].K == KPrim && b->Kids[k].Prim == PrimTl) k++;
+  return k;
+}
+
+// Whether the first step of a (a itself where it is no composition) picks
+// only elements among the first k of its argument, each once, and constants:
+// a selector, or a construction of them with a selector in it.
+bool PicksAmongFirst(const CNode* a, int64_t k) {
+  const CNode* first = a->K == KCompose ? (a->Index > 1 ? a->Kids : nullptr) : a;
+  if (!first) return false;
+  auto picks = [k](const CNode* s) { return s->K == KSelect && !(s->Bits & FromRightBit) && s->Index >= 1 && s->Index <= k; };
+  if (first->K != KConstruct) return picks(first) && first != a;
+  uint32_t seen = 0;
+  for (int64_t i = 0; i < first->Index; i++) {
+    const CNode* s = &first->Kids[i];
+    if (s->K == KConst) continue;
+    if (!picks(s) || s->Index > 31 || (seen >> s->Index & 1)) return false;
+    seen |= uint32_t(1) << s->Index;
+  }
+  return seen != 0;
+}
+
 // [a,b] | op at e, one step of a composition at depth.
 void BuildBinary(Builder& b, ListCell* e, uint16_t depth, CNode* c) {
   Val& op = e->Next->Val;
@@ -210,6 +237,7 @@ void BuildBinary(Builder& b, ListCell* e, uint16_t depth, CNode* c) {
   Build(b, &ab->Next->Val, uint16_t(depth + 1), &c->Kids[1]);
   if (IsReadOnlyPeek(c->Peek)) MarkReadOnlyKids(c);
   if (c->Peek == PApndl) c->Bits |= ApndlBit;
+  if (PicksAmongFirst(&c->Kids[0], LeadingTails(&c->Kids[1]))) c->Bits |= TakesBit;
 }
 
 void BuildCompose(Builder& b, ListCell* funs, CNode* c) {

@@ -75,6 +75,9 @@ constexpr uint8_t StackBit = 8;     // KConstruct: made up on the stack when the
 constexpr int64_t StackCells = 8;   // the most elements such a construction has
 constexpr uint8_t ApndlBit = 16;    // KBinary: its op is apndl; KCompose: its
                                     // one step is such a node
+constexpr uint8_t TakesBit = 32;    // KBinary: operand a starts by picking
+                                    // elements that b's first steps, tl's, drop
+                                    // (TakesAhead)
 
 struct CompiledDef;
 
@@ -194,6 +197,16 @@ extern uint32_t DefsDropped;
 // The answer at once where it is known to be none.
 inline bool KnownFaultFree(const CompiledDef* d) {
   return d && d->Epoch == LoweringEpoch && d->Faults == FaultsNone && d->FaultsAt == DefsDropped;
+}
+// FaultFree of the steps of composition k from the step from on; a call of
+// a definition already known so is seen at once.
+inline bool StepsFaultFree(const CNode* k, int64_t from) {
+  for (int64_t i = from; i < k->Index; i++) {
+    const CNode* s = &k->Kids[i];
+    if (s->K == KUser && KnownFaultFree(s->Fn->Compiled)) continue;
+    if (!FaultFree(s)) return false;
+  }
+  return true;
 }
 // The value of k applied to x, which is left alone: k run on a copy of x
 // held in tmp (a composition's steps without a frame of Run's).

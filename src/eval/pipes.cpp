@@ -94,7 +94,99 @@ bool ApndlBorrowed(CNode* c, const Val& x, Val& out) {
   return true;
 }
 
+namespace {
+// The operands' end, the same for every way of computing them: b bottom
+// (a report made) ends the construction bottom; else the op applied to the
+// operands, those computed (held in ta, tb) moved, borrowed ones copied.
+KEL_INLINE void ApplyOp(CNode* c, Val& x, const Val* pa, const Val* pb, Val& ta, Val& tb) {
+  if (!ErrorFlag && pb->Tag == BOTTOM) {
+    RepTag(ta, BOTTOM);
+    RepTag(x, BOTTOM);
+    return ExitLine(*c->Src, c->Depth, x);
+  }
+  if (!ErrorFlag && c->Peek == PApndl && pb->Tag == LIST) return Apndl(c, x, *pa, *pb, ta, tb);
+  ValRoom rr;
+  Val& r = rr.V;
+  if (!ErrorFlag && PeekPair(c->Peek, c->Param, *pa, *pb, r)) {
+    if (c->Bits & UnboundBit) BindOp(c);
+    TakeBorrowed(x, r);
+  } else {
+    OpOnPair(c, x, *pa, *pb);
+  }
+  RepTag(ta, BOTTOM);
+  RepTag(tb, BOTTOM);
+}
+
+// The cell of x holding the element i (from 1), held once as every cell
+// before it, and no bottom; null where not.
+ListCell* OwnedCell(const Val& x, int64_t i) {
+  ListCell* p = x.List;
+  for (; p && p->Refs == 1 && --i > 0;) p = p->Next;
+  return p && p->Refs == 1 && p->Val.Tag != BOTTOM ? p : nullptr;
+}
+
+// The element a picks from x, moved out of x's cell (what is left there is
+// never read), or a constant.
+void TakeElement(const CNode* s, const Val& x, Val& v) {
+  if (s->K == KConst) return CopyObject(v, *s->Const);
+  Val& e = OwnedCell(x, s->Index)->Val;
+  v = e;
+  e.Tag = INT;
+  e.Int = 0;
+}
+
+// [a,b] | op whose a starts by picking elements that b's first steps, tl's,
+// drop (TakesBit), on an x whose cells are held once as far as that: a gets
+// the elements themselves, not shared, and b runs on x itself. Nothing can
+// show x afterwards: a cannot stop on an internal error (which would leave
+// x in b's place), and b's tl's drop the cells before anything reads them
+// (they cannot fail: a picked an element as far on). False where it does
+// not apply, nothing done.
+__attribute__((noinline)) bool RunTaking(CNode* c, Val& x) {
+  CNode* ka = &c->Kids[0];
+  CNode* first = ka->K == KCompose ? ka->Kids : ka;
+  if (IsReadOnly(ka) || ErrorFlag || x.Tag != LIST) return false;
+  if (ka->K == KCompose && !StepsFaultFree(ka, 1)) return false;
+  bool built = first->K == KConstruct;
+  int64_t m = built ? first->Index : 1;
+  for (int64_t i = 0; i < m; i++) {
+    const CNode* s = built ? &first->Kids[i] : first;
+    if (s->K == KSelect && !OwnedCell(x, s->Index)) return false;
+  }
+  if (built && !CellsToHand(m)) return false;
+  Val ta, tb;
+  if (built) {
+    ListCell* list = nullptr;
+    NewCells(&list, m);
+    ListCell* e = list;
+    for (int64_t i = 0; i < m; i++, e = e->Next) TakeElement(&first->Kids[i], x, e->Val);
+    ta.Tag = LIST;
+    ta.List = list;
+  } else {
+    TakeElement(first, x, ta);
+  }
+  // a's steps after its first, as RunSteps runs them (which is inlined
+  // where constructions run their calls).
+  if (ka->K == KCompose) {
+    for (int64_t i = 1; i < ka->Index && ta.Tag != BOTTOM; i++) RunStep(&ka->Kids[i], ta);
+    if (ta.Tag == BOTTOM) ExitLine(*ka->Src, ka->Depth, ta);
+  }
+  if (ErrorFlag || ta.Tag == BOTTOM) {
+    RepTag(ta, BOTTOM);
+    RepTag(x, BOTTOM);
+    ExitLine(*c->Src, c->Depth, x);
+    return true;
+  }
+  tb = x;
+  x.Tag = BOTTOM;  // its cells are tb's now
+  Run(&c->Kids[1], tb);
+  ApplyOp(c, x, &ta, &tb, ta, tb);
+  return true;
+}
+}  // namespace
+
 bool RunBinary(CNode* c, Val& x) {
+  if ((c->Bits & TakesBit) && RunTaking(c, x)) return true;
   CNode* ka = &c->Kids[0];
   CNode* kb = &c->Kids[1];
   // Each operand borrowed where it can be, else computed on a copy of x, in
@@ -111,27 +203,8 @@ bool RunBinary(CNode* c, Val& x) {
       return true;
     }
     pb = Peek(kb, x, b) ? &b : ComputeOnCopy(kb, x, tb);
-    if (!ErrorFlag && pb->Tag == BOTTOM) {
-      RepTag(ta, BOTTOM);
-      RepTag(x, BOTTOM);
-      ExitLine(*c->Src, c->Depth, x);
-      return true;
-    }
   }
-  ValRoom rr;
-  Val& r = rr.V;
-  if (!ErrorFlag && c->Peek == PApndl && pb->Tag == LIST) {
-    Apndl(c, x, *pa, *pb, ta, tb);
-    return true;
-  }
-  if (!ErrorFlag && PeekPair(c->Peek, c->Param, *pa, *pb, r)) {
-    if (c->Bits & UnboundBit) BindOp(c);
-    TakeBorrowed(x, r);
-  } else {
-    OpOnPair(c, x, *pa, *pb);
-  }
-  RepTag(ta, BOTTOM);
-  RepTag(tb, BOTTOM);
+  ApplyOp(c, x, pa, pb, ta, tb);
   return true;
 }
 

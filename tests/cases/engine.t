@@ -975,6 +975,71 @@ kel>
 {NL}INTERNAL ERROR (Apply: empty list)
 {NL}INTERNAL ERROR (Apply: empty list)
 
+=== a binary primitive whose first operand picks elements that the second drops: held once, they are its own; shared, or where the first may stop on an internal error, the walker's answer
+--- file u/pairs
+DEF pairs AS IF [length, #2] | < THEN id ELSE [[1, 2] | cat, tl | tl | pairs] | apndl END;
+--- file u/sumh
+DEF sumh AS [[1, 2] | +, tl | tl] | apndl;
+--- file u/ih
+DEF ih AS [[2, 1] | ie, tl | tl] | apndl;
+--- file u/ie
+DEF ie AS [1, #<>] | apply;
+--- file u/hd
+DEF hd AS [1 | reverse, tl] | apndl;
+--- file u/%IMPORT
+FROM /sys IMPORT id, tl, apply, apndl, apndr, cat, length, reverse;
+FROM /math/arith IMPORT +;
+FROM /math/logic IMPORT <;
+--- cwd u
+--- stdin
+show <<1>,<2>,<3>,<4>,<5>> : pairs ;
+show <<1>,<2>,<3>,<4>,<5>> : pairs ;
+show <<1>,<2>> : [id, id] | cat | pairs ;
+show <<1>,<2>,<3>> : [pairs, id] ;
+show <<1>,<2>,<3>> : [pairs, id] ;
+show <1,2,<3>> : sumh ;
+show <1,a,<3>> : sumh ;
+show <1,2> : sumh ;
+show <1> : sumh ;
+show <x,y,<3>> : ih ;
+show <x,y,<3>> : ih ;
+show <<1,2>,<3>> : hd ;
+show <<1,2>,<3>> : hd ;
+--- stdout
+kel> <<1,2>,<3,4>,<5>>
+kel> <<1,2>,<3,4>,<5>>
+kel> <<1,2>,<1,2>>
+kel> <<<1,2>,<3>>,<<1>,<2>,<3>>>
+kel> <<<1,2>,<3>>,<<1>,<2>,<3>>>
+kel> <3,<3>>
+kel> 
+/math/arith/+: not a numeric pair
+<1,a>
+ | | | |EXIT>  ? : /math/arith/+
+ | | |EXIT>  ? : [..,..]|/math/arith/+
+ | |EXIT>  ? : [..|..,..|..]
+ |EXIT>  ? : [..,..]|/sys/apndl
+EXIT>  ? : $T/u/sumh
+?
+kel> <3>
+kel> 2: index off right end
+<1>
+ | | | | |EXIT>  ? : 2
+ | | | |EXIT>  ? : [1,2]
+ | | |EXIT>  ? : [..,..]|/math/arith/+
+ | |EXIT>  ? : [..|..,..|..]
+ |EXIT>  ? : [..,..]|/sys/apndl
+EXIT>  ? : $T/u/sumh
+?
+kel> <y,<x,y,<3>>>
+kel> <y,<x,y,<3>>>
+kel> <<2,1>,<3>>
+kel> <<2,1>,<3>>
+kel> 
+--- stderr
+{NL}INTERNAL ERROR (Apply: empty list)
+{NL}INTERNAL ERROR (Apply: empty list)
+
 === a call of a definition that calls one that may stop on such an error leaves the argument too; one that cannot, the same value
 --- file u/c
 DEF c AS IF null THEN h ELSE [tl | c, 1] END;

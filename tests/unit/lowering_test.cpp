@@ -70,6 +70,21 @@ const Case Cases[] = {
      "Compose ro via\n  Binary < ro binary\n    Compose ro path\n      Select 3 ro select\n"
      "      Select 1 ro select\n    Select 1 ro select\n"},
     {"[1, 2] | /sys/apndl", "Compose\n  Binary apndl\n    Select 1 ro select\n    Select 2 ro select\n"},
+    // A first operand that picks elements the second's tl's drop takes them
+    // (the elements picked after the tl's, or from the right, it does not).
+    {"[[1, 2] | /sys/reverse, /sys/tl | /sys/tl] | /sys/apndl",
+     "Compose\n  Binary apndl takes\n    Compose\n      Construct code\n        Select 1 ro select\n"
+     "        Select 2 ro select\n      Prim reverse\n    Compose ro peek code\n      Prim tl ro prim\n"
+     "      Prim tl ro prim\n"},
+    {"[1 | /sys/reverse, /sys/tl] | /sys/apndl",
+     "Compose\n  Binary apndl takes\n    Compose\n      Select 1 ro select\n      Prim reverse\n"
+     "    Prim tl ro prim\n"},
+    {"[[1, 2] | /sys/reverse, /sys/tl] | /sys/apndl",
+     "Compose\n  Binary apndl\n    Compose\n      Construct code\n        Select 1 ro select\n"
+     "        Select 2 ro select\n      Prim reverse\n    Prim tl ro prim\n"},
+    {"[1r | /sys/reverse, /sys/tl] | /sys/apndl",
+     "Compose\n  Binary apndl\n    Compose\n      Select 1r ro peek\n      Prim reverse\n"
+     "    Prim tl ro prim\n"},
     // Pipes: a source, EACH and FILTER steps, an INSERT end or a rebuilt list.
     {"/sys/trans | EACH /math/arith/* END | INSERT /math/arith/+ END",
      "Compose\n  Pipe\n    Prim trans\n    Each\n      Prim * ro peek code\n    Insert\n      Prim + ro peek code\n"},
