@@ -5,6 +5,8 @@
 // the argument. Where the walker would report (or meet bottom) the answer is
 // "cannot", with nothing done: the caller then runs the node in full, which
 // reports exactly as the walker. On well-formed data nothing is tried twice.
+#include <cassert>
+
 #include "eval/borrow.h"
 #include "eval/code.h"
 #include "interp/errors.h"
@@ -80,7 +82,44 @@ __attribute__((noinline)) bool PeekPrim(CNode* c, const Val& x, Val& out) {
 
 uint32_t NamesBound = 0;
 
+namespace {
+// The names met while binding is deferred, each once, with whether it is a
+// binary node's op; Deferring is -1 when not deferring, past the end when
+// the list is full.
+struct DeferredName {
+  CNode* Node;
+  bool Op;
+};
+constexpr int MaxDeferred = 64;
+DeferredName DeferredNames[MaxDeferred];
+int Deferring = -1;
+
+// True where c's binding is listed (or the list is full) rather than done.
+bool Defers(CNode* c, bool op) {
+  if (Deferring < 0) return false;
+  if (c->Bits & DeferredBit) return true;
+  if (Deferring < MaxDeferred) {
+    DeferredNames[Deferring] = DeferredName{c, op};
+    c->Bits |= DeferredBit;
+  }
+  Deferring++;
+  return true;
+}
+
+// The names listed, each unmarked and bound or not; binding deferred no more.
+void EndDeferring(bool bind) {
+  int n = Deferring < MaxDeferred ? Deferring : MaxDeferred;
+  Deferring = -1;
+  for (int i = 0; i < n; i++) {
+    CNode* c = DeferredNames[i].Node;
+    c->Bits &= uint8_t(~DeferredBit);
+    if (bind) DeferredNames[i].Op ? BindOp(c) : BindCall(c);
+  }
+}
+}  // namespace
+
 __attribute__((noinline)) void BindCall(CNode* c) {
+  if (Defers(c, false)) return;
   NamesBound++;
   BindPath(*c->Src, NodeFunc);
   c->Bits &= uint8_t(~UnboundBit);
@@ -88,11 +127,28 @@ __attribute__((noinline)) void BindCall(CNode* c) {
 }
 
 __attribute__((noinline)) void BindOp(CNode* c) {
+  if (Defers(c, true)) return;
   NamesBound++;
   BindPath(*NextExpr(c->Src), NodeFunc);
   c->Bits &= uint8_t(~UnboundBit);
   c->Shape = ShapeOf(c);
 }
+
+void DeferBinding() {
+  assert(Deferring < 0 && "one try at a time");
+  Deferring = 0;
+}
+
+bool BindDeferred() {
+  if (Deferring > MaxDeferred) {
+    EndDeferring(false);
+    return false;
+  }
+  EndDeferring(true);
+  return true;
+}
+
+void DropDeferred() { EndDeferring(false); }
 
 namespace {
 // An element the selector picks, or null.

@@ -57,6 +57,15 @@ bool PeekPairSlow(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out
 // walker binds it when it first applies it.
 void BindCall(CNode* c);
 void BindOp(CNode* c);
+// While a pipe is tried on its first application (eval/pipeline.cpp), the
+// names it meets are listed, not bound: where the try comes through they
+// are bound then (BindDeferred), as the walker would have bound them by the
+// end; where it does not, the steps run as written bind them in the
+// walker's order (DropDeferred). False where more names were met than the
+// list holds: the try is not to be taken.
+void DeferBinding();
+bool BindDeferred();
+void DropDeferred();
 
 // A read-only pair primitive on two values; false where it would report.
 KEL_INLINE bool PeekPair(PeekOp op, int16_t param, const Val& a, const Val& b, Val& out) {

@@ -225,7 +225,8 @@ constexpr int ChoseBranch = -1;
 // (eval/nodes.h), the element (or the pair made up on the stack for it) in
 // R[0], yields what is left of it, or says it is dropped: Skipped.
 constexpr int Skipped = -2;
-// Whether pipe c gets pipe code, once its names are bound: read-only EACH
-// and FILTER steps, one of them more than the pipe does at once without
-// code (eval/codebuild.cpp).
+// Whether pipe c gets pipe code: read-only EACH and FILTER steps, one of
+// them more than the pipe does at once without code (eval/codebuild.cpp).
+// Made again once its names are bound, without the instructions binding
+// them.
 bool PipeCoded(const CNode* c);

@@ -268,7 +268,7 @@ void GenPipe(Maker& m, CNode* c) {
 // one-value primitive, or a pair primitive on the halves of its source's
 // pairs as the first step.
 bool PipeCoded(const CNode* c) {
-  if (c->K != KPipe || (c->Bits & UnboundBit)) return false;
+  if (c->K != KPipe) return false;
   int64_t first = PipeFirst(c);
   int64_t end = PipeEnd(c);
   bool more = false;

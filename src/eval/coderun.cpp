@@ -218,13 +218,16 @@ LConst:
   KEL_NEXT;
 // A name once bound stays bound: its instruction becomes a jump to the
 // next, until the code is made again.
+// (Not while binding is deferred: the name stays unbound.)
 LBind:
   if (pc->Node->Bits & UnboundBit) BindCall(pc->Node);
+  if (pc->Node->Bits & UnboundBit) KEL_NEXT;
   Unbind(code, pc);
   KEL_BOUND
   KEL_NEXT;
 LBindOp:
   if (pc->Node->Bits & UnboundBit) BindOp(pc->Node);
+  if (pc->Node->Bits & UnboundBit) KEL_NEXT;
   Unbind(code, pc);
   KEL_BOUND
   KEL_NEXT;

@@ -77,7 +77,8 @@ constexpr uint8_t ApndlBit = 16;    // KBinary: its op is apndl; KCompose: its
                                     // one step is such a node
 constexpr uint8_t TakesBit = 32;    // KBinary: operand a starts by picking
                                     // elements that b's first steps, tl's, drop
-                                    // (TakesAhead)
+constexpr uint8_t DeferredBit = 64; // a name met while binding is deferred
+                                    // (DeferBinding), still unbound
 
 struct CompiledDef;
 

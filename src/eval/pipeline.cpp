@@ -195,6 +195,7 @@ bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, Sink& sink) {
       const Val* a = nullptr;
       const Val* b = nullptr;
       src.Halves(a, b);
+      if ((halves || tested) && (first->Kids->Bits & UnboundBit)) BindCall(first->Kids);
       if (halves) {
         if (a->Tag == BOTTOM || b->Tag == BOTTOM || !PeekPair(first->Kids->Peek, first->Kids->Param, *a, *b, v))
           return false;
@@ -328,12 +329,47 @@ bool StepsUnbound(const CNode* c) {
   return false;
 }
 
-// While a name in the steps is still to be bound, they run as written, so
-// that names are bound in the walker's order; once none is, the block's
-// code is made again, with the pipe's.
+namespace {
+// A pipe applied while a name in it is still to be bound: tried as on later
+// applications, the names it meets bound only where it comes through, as
+// the walker would have bound them by its end (the source's, those its
+// steps met, the end's). False where it does not, nothing done or bound.
+// Not with an INSERT end, whose op is applied only where two elements are
+// left.
+bool FirstPiped(CNode* c, Val& x) {
+  CNode* last = &c->Kids[c->Index - 1];
+  if (last->K == KInsert) return false;
+  Val r;
+  bool owned = false;
+  DeferBinding();
+  bool done = Piped(c, x, r, owned);
+  if (!done) {
+    DropDeferred();
+    return false;
+  }
+  if (!BindDeferred()) {
+    if (owned) RepTag(r, BOTTOM);
+    return false;
+  }
+  if (PipeFirst(c) && (c->Kids[0].Bits & UnboundBit)) BindCall(&c->Kids[0]);
+  if (ReducesAtEnd(c) && (last->Bits & UnboundBit)) BindCall(last);
+  if (!owned) {
+    TakeBorrowed(x, r);
+  } else {
+    RepTag(x, BOTTOM);
+    x = r;
+  }
+  return true;
+}
+}  // namespace
+
+// While a name in the steps is still to be bound, the pipe binds them as
+// the walker would (FirstPiped), or its steps run as written, so that names
+// are bound in the walker's order; once none is, the block's code is made
+// again, with the pipe's.
 void RunPipe(CNode* c, Val& x) {
   if (c->Bits & UnboundBit) {
-    RunSteps(c, x);
+    if (!FirstPiped(c, x)) RunSteps(c, x);
     if (StepsUnbound(c)) return;
     c->Bits &= uint8_t(~UnboundBit);
     if (RunningBlock && PipeCoded(c)) CodeRebound(RunningBlock);

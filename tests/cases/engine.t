@@ -1040,6 +1040,56 @@ kel>
 {NL}INTERNAL ERROR (Apply: empty list)
 {NL}INTERNAL ERROR (Apply: empty list)
 
+=== a pipe applied while names in it are unbound binds those the walker would have bound: none of a step not reached, none of a branch not taken
+--- file u/p
+DEF p AS EACH IF [id, #3] | < THEN [id, #1] | + ELSE [id, #2] | * END END | FILTER [id, #4] | > END | length;
+--- file u/%IMPORT
+FROM /sys IMPORT id, length;
+FROM /math/arith IMPORT +, *;
+FROM /math/logic IMPORT <, >;
+--- cwd u
+--- stdin
+depth 9
+show <1,2,x> : p ;
+show <1,2> : p ;
+show <1,x> : p ;
+show <5,2> : p ;
+show <1,x> : p ;
+--- stdout
+kel> kel> 
+/math/logic/<: strings and numbers not comparable
+<x,3>
+ | | | | |EXIT>  ? : /math/logic/<
+ | | | |EXIT>  ? : [/sys/id,#3]|/math/logic/<
+ | | |EXIT>  ? : IF [/sys/id,#3]|/math/logic/< THEN [/sys/id,#1]|/math/arith/+ ELSE [/sys/id,#2]|/math/arith/"*" END
+ | |EXIT>  ? : EACH IF [/sys/id,#3]|/math/logic/< THEN [/sys/id,#1]|/math/arith/+ ELSE [/sys/id,#2]|/math/arith/"*" END END
+ |EXIT>  ? : EACH IF [/sys/id,#3]|/math/logic/< THEN [/sys/id,#1]|/math/arith/+ ELSE [/sys/id,#2]|/math/arith/"*" END END|FILTER [/sys/id,#4]|/math/logic/">" END|/sys/length
+EXIT>  ? : $T/u/p
+?
+kel> 0
+kel> 
+/math/logic/<: strings and numbers not comparable
+<x,3>
+ | | | | |EXIT>  ? : /math/logic/<
+ | | | |EXIT>  ? : [/sys/id,#3]|/math/logic/<
+ | | |EXIT>  ? : IF [/sys/id,#3]|/math/logic/< THEN [/sys/id,#1]|/math/arith/+ ELSE [/sys/id,#2]|/math/arith/"*" END
+ | |EXIT>  ? : EACH IF [/sys/id,#3]|/math/logic/< THEN [/sys/id,#1]|/math/arith/+ ELSE [/sys/id,#2]|/math/arith/"*" END END
+ |EXIT>  ? : EACH IF [/sys/id,#3]|/math/logic/< THEN [/sys/id,#1]|/math/arith/+ ELSE [/sys/id,#2]|/math/arith/"*" END END|FILTER [/sys/id,#4]|/math/logic/> END|/sys/length
+EXIT>  ? : $T/u/p
+?
+kel> 1
+kel> 
+/math/logic/<: strings and numbers not comparable
+<x,3>
+ | | | | |EXIT>  ? : /math/logic/<
+ | | | |EXIT>  ? : [/sys/id,#3]|/math/logic/<
+ | | |EXIT>  ? : IF [/sys/id,#3]|/math/logic/< THEN [/sys/id,#1]|/math/arith/+ ELSE [/sys/id,#2]|/math/arith/* END
+ | |EXIT>  ? : EACH IF [/sys/id,#3]|/math/logic/< THEN [/sys/id,#1]|/math/arith/+ ELSE [/sys/id,#2]|/math/arith/* END END
+ |EXIT>  ? : EACH IF [/sys/id,#3]|/math/logic/< THEN [/sys/id,#1]|/math/arith/+ ELSE [/sys/id,#2]|/math/arith/* END END|FILTER [/sys/id,#4]|/math/logic/> END|/sys/length
+EXIT>  ? : $T/u/p
+?
+kel> 
+
 === a call of a definition that calls one that may stop on such an error leaves the argument too; one that cannot, the same value
 --- file u/c
 DEF c AS IF null THEN h ELSE [tl | c, 1] END;

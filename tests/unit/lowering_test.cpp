@@ -89,11 +89,11 @@ const Case Cases[] = {
     {"/sys/trans | EACH /math/arith/* END | INSERT /math/arith/+ END",
      "Compose\n  Pipe\n    Prim trans\n    Each\n      Prim * ro peek code\n    Insert\n      Prim + ro peek code\n"},
     {"/sys/id | EACH /sys/length END | EACH [/sys/id,#1] | /math/arith/+ END | INSERT /math/arith/max END",
-     "Compose\n  Prim id ro arg\n  Pipe\n    Each\n      Prim length ro prim\n    Each\n"
+     "Compose\n  Prim id ro arg\n  Pipe code\n    Each\n      Prim length ro prim\n    Each\n"
      "      Compose ro via\n        Binary + ro binary\n          Prim id ro arg\n          Const ro const\n"
      "    Insert\n      Prim max ro peek code\n"},
     {"[1, /sys/tl] | /sys/distl | FILTER [2, 1] | /math/logic/< END | EACH 2 END",
-     "Compose\n  Construct code\n    Select 1 ro select\n    Prim tl ro prim\n  Pipe\n    Prim distl\n"
+     "Compose\n  Construct code\n    Select 1 ro select\n    Prim tl ro prim\n  Pipe code\n    Prim distl\n"
      "    Filter\n      Compose ro via\n        Binary < ro binary\n          Select 2 ro select\n"
      "          Select 1 ro select\n    Each\n      Select 2 ro select\n"},
     // A length end: the elements left are counted, not rebuilt.
