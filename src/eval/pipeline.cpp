@@ -330,6 +330,14 @@ bool StepsUnbound(const CNode* c) {
 }
 
 namespace {
+// x, which it owns, becomes what the pipe made of it: r, borrowed from x
+// or owned (a rebuilt sequence).
+void PutPiped(Val& x, Val& r, bool owned) {
+  if (!owned) return TakeBorrowed(x, r);
+  RepTag(x, BOTTOM);
+  x = r;
+}
+
 // A pipe applied while a name in it is still to be bound: tried as on later
 // applications, the names it meets bound only where it comes through, as
 // the walker would have bound them by its end (the source's, those its
@@ -353,12 +361,7 @@ bool FirstPiped(CNode* c, Val& x) {
   }
   if (PipeFirst(c) && (c->Kids[0].Bits & UnboundBit)) BindCall(&c->Kids[0]);
   if (ReducesAtEnd(c) && (last->Bits & UnboundBit)) BindCall(last);
-  if (!owned) {
-    TakeBorrowed(x, r);
-  } else {
-    RepTag(x, BOTTOM);
-    x = r;
-  }
+  PutPiped(x, r, owned);
   return true;
 }
 }  // namespace
@@ -378,7 +381,5 @@ void RunPipe(CNode* c, Val& x) {
   Val r;
   bool owned = false;
   if (!Piped(c, x, r, owned)) return RunSteps(c, x);
-  if (!owned) return TakeBorrowed(x, r);
-  RepTag(x, BOTTOM);
-  x = r;
+  PutPiped(x, r, owned);
 }
