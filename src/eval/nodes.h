@@ -212,11 +212,18 @@ inline bool StepsFaultFree(const CNode* k, int64_t from) {
 // The value of k applied to x, which is left alone: k run on a copy of x
 // held in tmp (a composition's steps without a frame of Run's).
 Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp);
-// The steps of composition k from the step from on, on v (owned), as
-// ComputeOnCopy runs them: its EXIT> line where v comes out bottom.
+void ExitLine(Val& src, uint16_t depth, const Val& x);
+// The steps of composition k from the step from on, on v (owned), each
+// by StepOf: its EXIT> line where v comes out bottom. ComputeOnCopy and
+// RunSteps run them with Run's own step inline; elsewhere RunStep serves.
+template <void (*StepOf)(CNode*, Val&)>
+__attribute__((always_inline)) inline void StepsWith(CNode* k, int64_t from, Val& v) {
+  for (int64_t i = from; i < k->Index && v.Tag != BOTTOM; i++) StepOf(&k->Kids[i], v);
+  if (v.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, v);
+}
+// StepsWith Run's own step, as ComputeOnCopy runs them.
 void RunSteps(CNode* k, int64_t from, Val& v);
 void Walk(const CNode* c, Val& x);
-void ExitLine(Val& src, uint16_t depth, const Val& x);
 void CallPrim(Node* fn, PrimHandler prim, int16_t param, uint16_t depth, Val& x);
 
 // x, which it owns, becomes v, a value borrowed from x or from elsewhere.

@@ -184,6 +184,9 @@ bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, Sink& sink) {
   bool pairFirst = src.Kind != FromList && first != end && IsPairPrim(first->Kids);
   bool halves = pairFirst && first->K == KEach;
   bool tested = pairFirst && first->K == KFilter;
+  // Every element reaches the pair primitive: its name is bound (or, on a
+  // first application, listed) as the first element comes to it.
+  if (pairFirst && n > 0 && (first->Kids->Bits & UnboundBit)) BindCall(first->Kids);
   for (int32_t i = 0; i < n; i++) {
     ValRoom room;
     Val& v = room.V;
@@ -195,7 +198,6 @@ bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, Sink& sink) {
       const Val* a = nullptr;
       const Val* b = nullptr;
       src.Halves(a, b);
-      if ((halves || tested) && (first->Kids->Bits & UnboundBit)) BindCall(first->Kids);
       if (halves) {
         if (a->Tag == BOTTOM || b->Tag == BOTTOM || !PeekPair(first->Kids->Peek, first->Kids->Param, *a, *b, v))
           return false;

@@ -165,12 +165,9 @@ __attribute__((noinline)) bool RunTaking(CNode* c, Val& x) {
   } else {
     TakeElement(first, x, ta);
   }
-  // a's steps after its first, as RunSteps runs them (which is inlined
-  // where constructions run their calls).
-  if (ka->K == KCompose) {
-    for (int64_t i = 1; i < ka->Index && ta.Tag != BOTTOM; i++) RunStep(&ka->Kids[i], ta);
-    if (ta.Tag == BOTTOM) ExitLine(*ka->Src, ka->Depth, ta);
-  }
+  // a's steps after its first (RunSteps is left to the constructions'
+  // calls, where it is inlined).
+  if (ka->K == KCompose) StepsWith<RunStep>(ka, 1, ta);
   if (ErrorFlag || ta.Tag == BOTTOM) {
     RepTag(ta, BOTTOM);
     RepTag(x, BOTTOM);

@@ -282,10 +282,7 @@ __attribute__((noinline)) int64_t StartOnCopy(CNode* k, const Val& x, Val& tmp) 
 
 // RunSteps, inline where a recursion passes through (ComputeOnCopy), so
 // that it costs no frame of its own per level.
-__attribute__((always_inline)) inline void StepsFrom(CNode* k, int64_t from, Val& v) {
-  for (int64_t i = from; i < k->Index && v.Tag != BOTTOM; i++) Step(&k->Kids[i], v);
-  if (v.Tag == BOTTOM) ExitLine(*k->Src, k->Depth, v);
-}
+__attribute__((always_inline)) inline void StepsFrom(CNode* k, int64_t from, Val& v) { StepsWith<Step>(k, from, v); }
 
 Val* ComputeOnCopy(CNode* k, const Val& x, Val& tmp) {
   // apndl of borrowed operands (alone, or the one step of a composition)
