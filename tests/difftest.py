@@ -553,6 +553,14 @@ def make_session(rng):
             s.commands += [wrap(c) for c in g.again_commands(rng.choice(shared))]
         elif kind != "again":
             s.commands.append(wrap(make_command(g, kind, all_fns)))
+    for fn in all_fns:
+        if hasattr(fn, "sample"):
+            # A recursion down a nested sequence, applied twice at least:
+            # the first application binds its names, the later ones do not.
+            g.folder = s.cwd
+            f = g.user(fn)
+            ways = [f, f"[{f}, 1]", f"[{f}, {f}]", f"[{g.prim('id')}, 1] | [1 | {f}, 2]"]
+            s.commands += [f"show {fn.sample(rng)} : {rng.choice(ways)} ;" for _ in range(rng.randint(2, 4))]
     if NO_EXHAUSTION:
         s.commands = [c for c in s.commands if diffshare.HUGE not in c]
     return s, g
@@ -596,7 +604,7 @@ def recursive(g, folder, name):
     number kept small first (also two functions calling each other)."""
     r = g.rng
     g.folder, g.in_loop = folder, True
-    kind = r.choice(["list", "pairs", "number", "mutual"])
+    kind = r.choice(["list", "pairs", "slot", "number", "mutual"])
     if kind == "list":
         a, b, c = g.rtype(1), g.rtype(1), g.rtype(1)
         fn = Fn(name, folder, ("L", a), b)
@@ -611,6 +619,23 @@ def recursive(g, folder, name):
         fn.body = (f"IF [{g.prim('length')}, #2] | {g.prim('<')} THEN #{g.obj(b)} ELSE "
                    f"[[1, 2] | {g.gen(('P', a, a), c, 1)}, {g.prim('tl')} | {g.prim('tl')} | {name}] | "
                    f"{g.gen(('P', c, b), b, r.choice([1, 2]))} END")
+        made = [fn]
+    elif kind == "slot":
+        # Down a nested sequence by one of its elements, the others kept, as
+        # a tree's insert goes: the argument is <sequence, key>.
+        n, a = r.choice([2, 3]), g.rtype(1)
+        c = r.randint(1, n)
+        t = ("L", ("L", ("L", a)))
+        fn = Fn(name, folder, ("P", t, a), t)
+        elems = [f"[1 | {i}, 2] | {name}" if i == c else f"1 | {i}" for i in range(1, n + 1)]
+        fn.body = f"IF 1 | {g.prim('atom')} THEN 2 ELSE [{', '.join(elems)}] END"
+
+        def nested(r, depth):
+            if depth == 0 or r.random() < 0.15:
+                return r.choice(["1", "2", "a", "t"])
+            return "<" + ", ".join(nested(r, depth - 1) for _ in range(n)) + ">"
+        # Arguments of its own shape, for its calls: <nested, key>.
+        fn.sample = lambda r: f"<{nested(r, r.randint(1, 5))}, {g.obj(a)}>"
         made = [fn]
     elif kind == "number":
         b = g.rtype(1)
@@ -682,6 +707,10 @@ def make_command(g, kind, fns):
         return f"show {g.obj(g.wrong(tin))} : {expr} ;"
     if kind == "call":
         fn = r.choice(entries)
+        if hasattr(fn, "sample") and r.random() < 0.7:
+            # Held once, and shared at the top.
+            f = g.user(fn)
+            return f"show {fn.sample(r)} : {r.choice([f, f'[{f}, 1]', f'[{f}, {f}]'])} ;"
         if r.random() < 0.15:  # through def and apply
             return f"show <{g.obj(fn.tin)}, {g.path_obj(fn)}> : [1, 2 | {g.prim('def')}] | {g.prim('apply')} ;"
         return f"show {g.obj(g.wrong(fn.tin))} : {g.user(fn)} ;"

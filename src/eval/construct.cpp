@@ -166,14 +166,22 @@ bool PrepareCalls(Val& x, const Built& b, const Val* got, bool link, bool letGo)
   CNode* c = b.Node;
   int64_t n = Count(c);
   bool holder = !link && !letGo;  // a cell of its own holds x
-  int64_t cells = n + holder;
-  for (uint32_t a = b.Apndls; a; a &= a - 1) cells++;
+  int64_t argCells = 0;
   for (uint32_t calls = b.Calls; calls; calls &= calls - 1) {
     CNode* k = &c->Kids[__builtin_ctz(calls)];
-    if (k->Kids->K == KConstruct) cells += CallArgValues(k);
+    if (k->Kids->K == KConstruct) argCells += CallArgValues(k);
   }
+  int64_t cells = n + holder + argCells;
+  for (uint32_t a = b.Apndls; a; a &= a - 1) cells++;
   if (!ApndlsCan(got, b.Apndls, b.Tails)) return false;
   if (!CellsToHand(cells)) return false;
+  // The arguments' cells are taken first. A recursion lets go of its
+  // argument's cells on top of those of the sequence the argument held,
+  // so that at each level the argument gets the argument's cells back and
+  // the construction those of the sequence it replaces: cells made
+  // together stay together, close in memory.
+  ListCell* args = nullptr;
+  NewCells(&args, argCells);
   ListCell* list = nullptr;
   NewCells(&list, n + holder);
   ListCell* e = list;
@@ -185,9 +193,12 @@ bool PrepareCalls(Val& x, const Built& b, const Val* got, bool link, bool letGo)
     } else if (k->Kids->K != KConstruct) {
       CopyObject(e->Val, *got++);
     } else {
-      ListCell* arg = nullptr;
-      NewCells(&arg, Count(k->Kids));
-      for (ListCell* a = arg; a; a = a->Next) CopyObject(a->Val, *got++);
+      ListCell* arg = args;
+      ListCell* a = arg;
+      for (int64_t j = Count(k->Kids); j > 1; j--, a = a->Next) CopyObject(a->Val, *got++);
+      CopyObject(a->Val, *got++);
+      args = a->Next;
+      a->Next = nullptr;
       e->Val.Tag = LIST;
       e->Val.List = arg;
     }
@@ -199,6 +210,38 @@ bool PrepareCalls(Val& x, const Built& b, const Val* got, bool link, bool letGo)
   else if (letGo) RepTag(was, BOTTOM);
   else if (link) last->Next = was.List;  // x's reference passes to the link
   else e->Val = was;
+  return true;
+}
+
+// The cell k places from the left of list p, which has as many.
+KEL_INLINE ListCell* CellAt(ListCell* p, int64_t k) {
+  for (; k > 1; k--) p = p->Next;
+  return p;
+}
+
+// A construction with SlotBit whose one call is the element c, where the
+// argument x and its element s are lists held once with as many cells as
+// the call's argument and the construction have elements: the construction
+// is made in the element's own cells, the call's argument in x's. Element
+// c of the element moves to x's slot s, and its cell holds the argument
+// instead: nothing is taken, let go or counted, and the slots that stay
+// are not touched. False, with nothing done, elsewhere. (As the argument is
+// let go where the calls cannot stop on an internal error, nothing can
+// tell the two ways apart.)
+bool CallInSlot(Val& x, const Built& b) {
+  CNode* c = b.Node;
+  Slot slot = SlotOf(c);
+  if (b.Calls != uint32_t(1) << (slot.C - 1) || x.Tag != LIST) return false;
+  int64_t m = Count(c->Kids[slot.C - 1].Kids);
+  if (!HeldOnce(x.List, m)) return false;
+  ListCell* s = CellAt(x.List, slot.S);
+  if (s->Val.Tag != LIST || !HeldOnce(s->Val.List, Count(c))) return false;
+  ListCell* list = s->Val.List;
+  ListCell* e = CellAt(list, slot.C);
+  s->Val = e->Val;
+  e->Val.Tag = LIST;
+  e->Val.List = x.List;
+  x.List = list;
   return true;
 }
 
@@ -258,6 +301,7 @@ BuiltWay RunBuilt(CNode* c, Val& x) {
   if (values == ChoseBranch) return BuiltWay{b.Node, 0, BuiltBranch};
   if (!b.Calls) return PutBuilt(x, b, got) ? BuiltWay{b.Node, 0, BuiltDone} : BuiltWay{nullptr, 0, BuiltNone};
   bool letGo = CallsFaultFree(b.Node, b.Calls);
+  if (letGo && (b.Node->Bits & SlotBit) && CallInSlot(x, b)) return BuiltWay{b.Node, b.Calls | CallsLetGo, BuiltCalls};
   bool link = !letGo && x.Tag == LIST && x.List;
   if (!PrepareCalls(x, b, got, link, letGo)) return BuiltWay{nullptr, 0, BuiltNone};
   return BuiltWay{b.Node, b.Calls | (link ? CallsLinkArg : 0) | (letGo ? CallsLetGo : 0), BuiltCalls};

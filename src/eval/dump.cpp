@@ -24,6 +24,7 @@ void DumpNode(const CNode* c, int level, std::string& out) {
   if (IsReadOnly(c)) out += " ro";
   if (c->K == KConstruct && (c->Bits & StackBit)) out += " stack";
   if (c->K == KBinary && (c->Bits & TakesBit)) out += " takes";
+  if (c->K == KConstruct && (c->Bits & SlotBit)) out += " slot";
   out += ShapeNames[c->Shape];
   if (c->Code) out += " code";
   out += "\n";

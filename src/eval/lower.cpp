@@ -222,6 +222,42 @@ bool PicksAmongFirst(const CNode* a, int64_t k) {
   return seen != 0;
 }
 
+// Whether k is the selector j, from the left.
+bool PicksLeft(const CNode* k, int64_t j) { return k->K == KSelect && !(k->Bits & FromRightBit) && k->Index == j; }
+// Whether k is the path s | i of selectors from the left.
+bool PicksPath(const CNode* k, int64_t s, int64_t i) {
+  return k->K == KCompose && k->Index == 2 && PicksLeft(&k->Kids[0], s) && PicksLeft(&k->Kids[1], i);
+}
+
+// Marks construction c (SlotBit) where it is its argument's element s with
+// one element replaced by a call on the argument whose element s is that
+// element: [[1 | 1, 2] | f, 1 | 2, 1 | 3], the step of a recursion down a
+// tree <left, key, right> with the argument <tree, key>.
+void MarkSlot(CNode* c) {
+  int64_t n = Count(c);
+  int64_t call = -1;
+  for (int64_t i = 0; i < n; i++) {
+    const CNode* k = &c->Kids[i];
+    if (k->K != KCompose || k->Index < 2 || k->Kids->K != KConstruct) continue;
+    if (call >= 0) return;
+    call = i;
+  }
+  if (call < 0 || n > 127) return;
+  const CNode* arg = c->Kids[call].Kids;
+  int64_t s = 0;
+  for (int64_t j = 1; j <= Count(arg); j++) {
+    const CNode* a = &arg->Kids[j - 1];
+    if (PicksLeft(a, j)) continue;
+    if (s || j > 255 || !PicksPath(a, j, call + 1)) return;
+    s = j;
+  }
+  if (!s) return;
+  for (int64_t i = 0; i < n; i++)
+    if (i != call && !PicksPath(&c->Kids[i], s, i + 1)) return;
+  c->Bits |= SlotBit;
+  c->Param = int16_t(s | (call + 1) << 8);
+}
+
 // [a,b] | op at e, one step of a composition at depth.
 void BuildBinary(Builder& b, ListCell* e, uint16_t depth, CNode* c) {
   Val& op = e->Next->Val;
@@ -304,6 +340,7 @@ void BuildForm(Builder& b, Node* h, Val* f, CNode* c) {
   CNode* k = c->Kids;
   for (ListCell* e = funs; e; e = e->Next, k++) Build(b, &e->Val, uint16_t(c->Depth + 1), k);
   if (c->K == KIf) MarkReadOnlyKids(c);
+  if (c->K == KConstruct) MarkSlot(c);
 }
 
 void Build(Builder& b, Val* f, uint16_t depth, CNode* c) {

@@ -79,6 +79,12 @@ constexpr uint8_t TakesBit = 32;    // KBinary: operand a starts by picking
                                     // elements that b's first steps, tl's, drop
 constexpr uint8_t DeferredBit = 64; // a name met while binding is deferred
                                     // (DeferBinding), still unbound
+constexpr uint8_t SlotBit = 32;     // KConstruct (TakesBit's bit, of another
+                                    // kind): it is its argument's element s
+                                    // with the one element c replaced by a
+                                    // call on the argument whose element s is
+                                    // that element c (SlotOf: Param holds s
+                                    // and c), as a recursion down a tree has it
 
 struct CompiledDef;
 
@@ -114,6 +120,12 @@ struct CNode {
 // Eight bytes of small fields, three pointers and one 64-bit word: 40 bytes
 // (32 where pointers are 4 bytes, as in WebAssembly: the word is aligned).
 static_assert(sizeof(CNode) == (sizeof(void*) == 8 ? 40 : 32), "every field added to a node is a decision");
+
+// The s and c of a construction with SlotBit, from 1, packed in Param.
+struct Slot {
+  int64_t S, C;
+};
+inline Slot SlotOf(const CNode* c) { return Slot{c->Param & 0xff, c->Param >> 8 & 0xff}; }
 
 struct CompiledDef {
   CompiledDef* Older;  // the block this one replaced, still maybe running

@@ -1145,3 +1145,79 @@ kel>
 --- stderr
 {NL}INTERNAL ERROR (Apply: empty list)
 {NL}INTERNAL ERROR (Apply: empty list)
+
+=== a construction that is its argument's element with one element replaced by a call, as a tree's insert has it: made in that element's own cells where it and the argument are held once; shared at the top or further down, or where the call may stop on an internal error, the walker's answer
+--- file u/ins
+DEF ins AS
+  IF 1 | null THEN [#<>, 2, #<>]
+  ELSIF [2, 1 | 2] | < THEN [[1 | 1, 2] | ins, 1 | 2, 1 | 3]
+  ELSIF [1 | 2, 2] | < THEN [1 | 1, 1 | 2, [1 | 3, 2] | ins]
+  ELSE 1
+  END;
+--- file u/build
+DEF build AS [#<>, id] | WHILE 2 | null | ~ DO [[1, 2 | 1] | ins, 2 | tl] END | 1;
+--- file u/insr
+DEF insr AS IF 2 | null THEN [#<>, 1, #<>] ELSIF [1, 2 | 2] | < THEN [[1, 2 | 1] | insr, 2 | 2, 2 | 3] ELSE 2 END;
+--- file u/bad
+DEF bad AS IF 1 | null THEN [#<>, 2 | bad2, #<>] ELSE [[1 | 1, 2] | bad, 1 | 2, 1 | 3] END;
+--- file u/bad2
+DEF bad2 AS [id, #<>] | apply;
+--- file u/%IMPORT
+FROM /sys IMPORT id, tl, apply;
+FROM /math/logic IMPORT <, null, ~;
+--- cwd u
+--- stdin
+show <<>, 5> : ins ;
+show <<5,3,8,1,4,9,7>> : [1 | build, 1] ;
+show <5,3,8,1,4,9,7,3> : build ;
+show <5,3,8,1,4,9,7,3> : build ;
+show <<<>,5,<>>, 3> : [ins, 1] ;
+show <<<>,5,<>>, 3> : [ins, 1] ;
+show <<<>,3,<>>, 1> : [[1, #5, #<>], 1, 2] | [[1, 3] | ins, 2] ;
+show <<<>,3,<>>, 1> : [[1, #5, #<>], 1, 2] | [[1, 3] | ins, 2] ;
+show <<<>,3,<>>, 9> : [[#<>, #5, 1], 1, 2] | [[1, 3] | ins, 2] ;
+show <<<<>,2,<>>,5,<>>, 1> : bad ;
+show <1, <<<>,5,<>>,7,<>>> : insr ;
+show <1, <<<>,5,<>>,7,<>>> : [insr, 2] ;
+--- stdout
+kel> <<>,5,<>>
+kel> <
+   <
+      <<<>,1,<>>,3,<<>,4,<>>>
+      5
+      <<<>,7,<>>,8,<<>,9,<>>>
+   >
+   <5,3,8,1,4,9,7>
+>
+kel> <
+   <<<>,1,<>>,3,<<>,4,<>>>
+   5
+   <<<>,7,<>>,8,<<>,9,<>>>
+>
+kel> <
+   <<<>,1,<>>,3,<<>,4,<>>>
+   5
+   <<<>,7,<>>,8,<<>,9,<>>>
+>
+kel> <<<<>,3,<>>,5,<>>,<<>,5,<>>>
+kel> <<<<>,3,<>>,5,<>>,<<>,5,<>>>
+kel> <<<<<>,1,<>>,3,<>>,5,<>>,<<>,3,<>>>
+kel> <<<<<>,1,<>>,3,<>>,5,<>>,<<>,3,<>>>
+kel> <<<>,5,<<>,3,<<>,9,<>>>>,<<>,3,<>>>
+kel> <
+   <
+      <<>,1,<<>,1>>
+      <<<>,2,<>>,1>
+      <<<>,2,<>>,1>
+   >
+   <<<<>,2,<>>,5,<>>,1>
+   <<<<>,2,<>>,5,<>>,1>
+>
+kel> <<<<>,1,<>>,5,<>>,7,<>>
+kel> <
+   <<<<>,1,<>>,5,<>>,7,<>>
+   <<<>,5,<>>,7,<>>
+>
+kel> 
+--- stderr
+{NL}INTERNAL ERROR (Apply: empty list)

@@ -85,6 +85,29 @@ const Case Cases[] = {
     {"[1r | /sys/reverse, /sys/tl] | /sys/apndl",
      "Compose\n  Binary apndl\n    Compose\n      Select 1r ro peek\n      Prim reverse\n"
      "    Prim tl ro prim\n"},
+    // A construction that is its argument's element with one element
+    // replaced by a call, on the argument with that element in its place,
+    // is a slot (not where an element or the call's argument picks another).
+    {"[[1 | 1, 2] | /sys/reverse, 1 | 2, 1 | 3]",
+     "Construct slot code\n  Compose\n    Construct code\n      Compose ro path\n"
+     "        Select 1 ro select\n        Select 1 ro select\n      Select 2 ro select\n    Prim reverse\n"
+     "  Compose ro path\n    Select 1 ro select\n    Select 2 ro select\n  Compose ro path\n"
+     "    Select 1 ro select\n    Select 3 ro select\n"},
+    {"[1 | 1, 1 | 2, [1 | 3, 2] | /sys/reverse]",
+     "Construct slot code\n  Compose ro path\n    Select 1 ro select\n    Select 1 ro select\n"
+     "  Compose ro path\n    Select 1 ro select\n    Select 2 ro select\n  Compose\n    Construct code\n"
+     "      Compose ro path\n        Select 1 ro select\n        Select 3 ro select\n"
+     "      Select 2 ro select\n    Prim reverse\n"},
+    {"[[1 | 1, 2] | /sys/reverse, 1 | 3, 1 | 2]",
+     "Construct code\n  Compose\n    Construct code\n      Compose ro path\n        Select 1 ro select\n"
+     "        Select 1 ro select\n      Select 2 ro select\n    Prim reverse\n  Compose ro path\n"
+     "    Select 1 ro select\n    Select 3 ro select\n  Compose ro path\n    Select 1 ro select\n"
+     "    Select 2 ro select\n"},
+    {"[[1 | 2, 2] | /sys/reverse, 1 | 2, 1 | 3]",
+     "Construct code\n  Compose\n    Construct code\n      Compose ro path\n        Select 1 ro select\n"
+     "        Select 2 ro select\n      Select 2 ro select\n    Prim reverse\n  Compose ro path\n"
+     "    Select 1 ro select\n    Select 2 ro select\n  Compose ro path\n    Select 1 ro select\n"
+     "    Select 3 ro select\n"},
     // Pipes: a source, EACH and FILTER steps, an INSERT end or a rebuilt list.
     {"/sys/trans | EACH /math/arith/* END | INSERT /math/arith/+ END",
      "Compose\n  Pipe\n    Prim trans\n    Each\n      Prim * ro peek code\n    Insert\n      Prim + ro peek code\n"},
