@@ -34,6 +34,7 @@ void InstallOnInterrupt() {
 void ResetCommandState() {
   ErrorFlag = 0;
   ExhaustedPools = 0;
+  ForgetRefusedPage();
   InterruptCount = 0;
   InstallOnInterrupt();
   BreakCheckOn();

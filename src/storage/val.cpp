@@ -45,11 +45,27 @@ int64_t ListPagesMade() { return ListPool.PagesMade; }
 int64_t ListCellsInUse() { return ListPool.InUse; }
 const CellPool& ListPoolState() { return ListPool; }
 
-ListCell* AllocListPage() { return reinterpret_cast<ListCell*>(AddPoolPage(ListPool)); }
+namespace {
+// A page once refused stays refused until the way that reports asks for
+// one, or the next command: memory that ran out for a caller that asked
+// without a report (and went another way) is reported by that way, not
+// found again by a second try.
+bool PageRefused = false;
+}  // namespace
+
+ListCell* AllocListPage() {
+  if (PageRefused) return nullptr;
+  auto* page = reinterpret_cast<ListCell*>(AddPoolPage(ListPool));
+  PageRefused = !page;
+  return page;
+}
+
+void ForgetRefusedPage() { PageRefused = false; }
 
 bool ReserveCells(int64_t n) {
   while (PoolFreeCells(ListPool) < n) {
     if (!AllocListPage()) {
+      PageRefused = false;
       ReportExhausted(ErrListCells);
       return false;
     }

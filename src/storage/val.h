@@ -57,8 +57,10 @@ static_assert(sizeof(ListCell) <= sizeof(Val) + sizeof(void*), "a cell's count l
 constexpr int ListPageCells = 256;
 
 // Adds a page of fresh cells to the pool; its first cell, or null when the
-// ceiling or the system refuses.
+// ceiling or the system refuses (then, until the next command, to all but
+// the first request that reports: ReserveCells).
 ListCell* AllocListPage();
+void ForgetRefusedPage();
 void NewCells(ListCell** head, int64_t n);
 // For builders that fill cells as they link them: ReserveCells makes sure n
 // cells can be taken (reporting exhaustion when not), then each TakeCell
