@@ -311,7 +311,7 @@ class Gen(diffshare.SharedGen):
             return self.leaf(tin, tout)
         seq = 3 if isinstance(tin, tuple) and tin[0] == "L" else 1
         table = [(self.p_prim, 6), (self.p_compose, 3), (self.p_construct, 3), (self.p_if, 2),
-                 (self.p_each, 2 * seq), (self.p_filter, seq), (self.p_insert, seq),
+                 (self.p_each, 2 * seq), (self.p_filter, seq), (self.p_insert, seq), (self.p_neighbours, seq / 3),
                  (self.p_while, 1.5), (self.p_select, 2), (self.p_fetch, 1), (self.p_out, 0.3),
                  (self.p_user, 4), (self.p_apply, 0.6), (self.p_const, 0.2), (self.p_id, 0.3)]
         while table:
@@ -395,6 +395,26 @@ class Gen(diffshare.SharedGen):
         b = tout[1] if isinstance(tout, tuple) and tout[0] == "L" else self.rtype(1)
         text = self.use("each", f"EACH {self.gen(self.wrong(tin[1]), b, d - 1)} END")
         return self.then(text, ("L", b), tout, d)
+
+    def p_neighbours(self, tin, tout, d):
+        """EACH or FILTER over the pairs of trans of two trims of a list:
+        neighbours, or elements further apart (rows of unequal length
+        too)."""
+        if not (isinstance(tin, tuple) and tin[0] == "L"):
+            return None
+        r, a = self.rng, tin[1]
+
+        def trim():
+            return " | ".join(self.prim(r.choice(["tl", "tlr"])) for _ in range(r.choice([1, 1, 2])))
+        first = trim()
+        second = trim() if r.random() < 0.3 else first.replace("tlr", "@").replace("tl", "tlr").replace("@", "tl")
+        rows = f"[{first}, {second}] | {self.prim('trans')}"
+        if r.random() < 0.6:
+            b = tout[1] if isinstance(tout, tuple) and tout[0] == "L" else self.rtype(1)
+            text = f"{rows} | EACH {self.gen(('L', a), b, d - 1)} END"
+            return self.then(self.use("neighbours", text), ("L", b), tout, d)
+        text = f"{rows} | FILTER {self.gen(('L', a), 'B', d - 1)} END"
+        return self.then(self.use("neighbours", text), ("L", ("L", a)), tout, d)
 
     def p_filter(self, tin, tout, d):
         if not (isinstance(tin, tuple) and tin[0] == "L"):

@@ -276,7 +276,7 @@ bool PipeCoded(const CNode* c) {
     const CNode* s = &c->Kids[k];
     const CNode* f = s->Kids;
     if ((s->K != KEach && s->K != KFilter) || !IsReadOnly(f)) return false;
-    bool halves = k == 1 && f->K == KPrim && f->Peek >= FirstPairPeek;
+    bool halves = k == first && first > 0 && f->K == KPrim && f->Peek >= FirstPairPeek;
     more = more || !(f->Shape <= SPath || f->Shape == SPrim || halves);
   }
   return more;

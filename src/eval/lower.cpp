@@ -88,13 +88,37 @@ bool IsBinaryAt(const ListCell* e) {
 
 bool IsFormAt(const Val& f, Node* form) { return FormOf(f) == form && ListLength(f.List->Next) == 1; }
 
+// Whether f is tl, tlr, or a composition of them: a row that trims a
+// sequence at its ends.
+bool IsTrim(const Val& f) {
+  PrimHandler prim = PrimNamed(f);
+  if (prim == PrimTl || prim == PrimTlr) return true;
+  if (FormOf(f) != ComposeNode || !f.List->Next) return false;
+  for (const ListCell* e = f.List->Next; e; e = e->Next)
+    if (PrimNamed(e->Val) != PrimTl && PrimNamed(e->Val) != PrimTlr) return false;
+  return true;
+}
+
+// Whether the steps at e are [r1, r2] | trans with rows that trim the
+// argument: trans's rows are then walked in the argument itself.
+bool TrimRowsAt(const ListCell* e) {
+  if (!e->Next || FormOf(e->Val) != ConstructNode || PrimNamed(e->Next->Val) != PrimTrans) return false;
+  const ListCell* rows = e->Val.List->Next;
+  return ListLength(rows) == 2 && IsTrim(rows->Val) && IsTrim(rows->Next->Val);
+}
+
 // The number of steps from e on that make a pipe (see eval/nodes.h), or 0.
-// A source is trans, distl or distr; the steps EACH and FILTER; the end
-// INSERT, length, sum, all or any, else the sequence is rebuilt. A pipe has
-// a source or an end.
+// A source is trans (with the construction of its rows where they trim the
+// argument), distl or distr; the steps EACH and FILTER; the end INSERT,
+// length, sum, all or any, else the sequence is rebuilt. A pipe has a
+// source or an end.
 int64_t PipeAt(const ListCell* e) {
   int64_t n = 0;
   const ListCell* s = e;
+  if (TrimRowsAt(s)) {
+    s = s->Next;
+    n++;
+  }
   PrimHandler prim = PrimNamed(s->Val);
   if (prim == PrimTrans || prim == PrimDistl || prim == PrimDistr) {
     s = s->Next;

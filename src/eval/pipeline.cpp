@@ -11,6 +11,7 @@
 // this cannot be had (a shape the steps would report on, a step that is not
 // read-only, a test that is no boolean), nothing has been changed, and the
 // steps run as written, writing their own lines.
+#include <cassert>
 #include <cstdlib>
 
 #include "eval/borrow.h"
@@ -74,12 +75,46 @@ struct PipeSource {
 
 bool IsPairPrim(const CNode* k) { return k->K == KPrim && k->Peek >= FirstPairPeek && IsReadOnly(k); }
 
+// The cells a row of trims (tl's and tlr's, see PipeAt) takes off the front
+// and off the end of the argument, and in all.
+struct Trims {
+  int32_t Front = 0, All = 0;
+};
+Trims TrimsOf(const CNode* row) {
+  Trims t;
+  int64_t n = row->K == KCompose ? row->Index : 1;
+  const CNode* k = row->K == KCompose ? row->Kids : row;
+  for (int64_t i = 0; i < n; i++, k++) {
+    assert(k->K == KPrim && (k->Prim == PrimTl || k->Prim == PrimTlr) && "a row of trims");
+    t.Front += k->Prim == PrimTl;
+    t.All++;
+  }
+  return t;
+}
+
+// The rows of trans, trims of x, walked in x: as long as each other, and
+// neither trim made on an empty sequence (where the steps would report).
+int32_t OpenTrimmed(const CNode* rows, const Val& x, PipeSource& src) {
+  if (x.Tag != LIST) return -1;
+  Trims a = TrimsOf(&rows->Kids[0]);
+  Trims b = TrimsOf(&rows->Kids[1]);
+  int32_t n = ListLength(x.List);
+  if (a.All != b.All || n <= a.All) return -1;
+  src.Kind = FromRows;
+  src.Rest = x.List;
+  src.Other = x.List;
+  for (int32_t i = 0; i < a.Front; i++) src.Rest = src.Rest->Next;
+  for (int32_t i = 0; i < b.Front; i++) src.Other = src.Other->Next;
+  return n - a.All;
+}
+
 // The source of x and the number of its elements; -1 when x has not the
 // shape the source step takes (the step then reports).
 int32_t OpenPipe(const CNode* c, const Val& x, PipeSource& src) {
   src.First.Next = &src.Second;
   src.First.Refs = src.Second.Refs = 1;
   const CNode* s = &c->Kids[0];
+  if (s->K == KConstruct) return OpenTrimmed(s, x, src);
   PrimHandler prim = s->K == KPrim ? s->Prim : nullptr;
   if (prim == PrimTrans) {
     src.Kind = FromRows;
@@ -309,6 +344,7 @@ void RunSteps(CNode* c, Val& x) {
 }
 
 int64_t PipeFirst(const CNode* c) {
+  if (c->Kids[0].K == KConstruct) return 2;  // trans of rows that trim
   PrimHandler prim = c->Kids[0].K == KPrim ? c->Kids[0].Prim : nullptr;
   return prim == PrimTrans || prim == PrimDistl || prim == PrimDistr ? 1 : 0;
 }
@@ -332,6 +368,14 @@ bool StepsUnbound(const CNode* c) {
 }
 
 namespace {
+// The names of a source's step bound in place: trans, distl or distr, and
+// the trims of trans's rows.
+void BindNames(CNode* k) {
+  if (k->K == KConstruct || k->K == KCompose)
+    for (int64_t i = 0; i < Count(k); i++) BindNames(&k->Kids[i]);
+  if (k->K == KPrim && (k->Bits & UnboundBit)) BindCall(k);
+}
+
 // x, which it owns, becomes what the pipe made of it: r, borrowed from x
 // or owned (a rebuilt sequence).
 void PutPiped(Val& x, Val& r, bool owned) {
@@ -361,7 +405,7 @@ bool FirstPiped(CNode* c, Val& x) {
     if (owned) RepTag(r, BOTTOM);
     return false;
   }
-  if (PipeFirst(c) && (c->Kids[0].Bits & UnboundBit)) BindCall(&c->Kids[0]);
+  for (int64_t i = 0; i < PipeFirst(c); i++) BindNames(&c->Kids[i]);
   if (ReducesAtEnd(c) && (last->Bits & UnboundBit)) BindCall(last);
   PutPiped(x, r, owned);
   return true;

@@ -1221,3 +1221,91 @@ kel> <
 kel> 
 --- stderr
 {NL}INTERNAL ERROR (Apply: empty list)
+
+=== trans of rows that trim the argument at its ends, walked in the argument itself: the pairs of neighbours tested, taken apart, kept or folded; rows of unequal length, an empty one or a trim of no sequence, the walker's reports
+--- file u/sorted
+DEF sorted AS [tlr, tl] | trans | EACH <= END | all;
+--- file u/steps
+DEF steps AS [tl | tl, tlr | tlr] | trans | EACH - END;
+--- file u/rises
+DEF rises AS [tlr, tl] | trans | FILTER < END;
+--- file u/odd
+DEF odd AS [tl, tlr | tlr] | trans | EACH + END;
+--- file u/sums
+DEF sums AS [tlr, tl] | trans | EACH + END | INSERT + END;
+--- file u/%IMPORT
+FROM /sys IMPORT id, tl, tlr, trans;
+FROM /math/arith IMPORT +, -;
+FROM /math/logic IMPORT <, <=, all;
+--- cwd u
+--- stdin
+show <1,2,2,5> : sorted ;
+show <1,2,2,5> : sorted ;
+show <1,3,2> : sorted ;
+show <7> : sorted ;
+show <> : sorted ;
+show 7 : sorted ;
+show <1,2,4,8,16> : steps ;
+show <1,2,4,8,16> : steps ;
+show <1,2> : steps ;
+show <3,1,4,1,5,9,2,6> : rises ;
+show <3,1,4,1,5,9,2,6> : [rises, id] ;
+show <1,a,3> : sums ;
+show <1,2,3,4> : sums ;
+show <1,2,3,4> : odd ;
+--- stdout
+kel> t
+kel> t
+kel> f
+kel> t
+kel> 
+/sys/tlr: empty sequence
+<>
+ | | |EXIT>  ? : /sys/tlr
+ | |EXIT>  ? : [/sys/tlr,/sys/tl]
+ |EXIT>  ? : [..,..]|/sys/trans|EACH .. END|/math/logic/all
+EXIT>  ? : $T/u/sorted
+?
+kel> 
+/sys/tlr: not a sequence
+7
+ | | |EXIT>  ? : /sys/tlr
+ | |EXIT>  ? : [/sys/tlr,/sys/tl]
+ |EXIT>  ? : [..,..]|/sys/trans|EACH .. END|/math/logic/all
+EXIT>  ? : $T/u/sorted
+?
+kel> <3,6,12>
+kel> <3,6,12>
+kel> <>
+kel> <
+   <1,4>
+   <1,5>
+   <5,9>
+   <2,6>
+>
+kel> <
+   <
+      <1,4>
+      <1,5>
+      <5,9>
+      <2,6>
+   >
+   <3,1,4,1,5,9,2,6>
+>
+kel> 
+/math/arith/+: not a numeric pair
+<1,a>
+ | | |EXIT>  ? : /math/arith/+
+ | |EXIT>  ? : EACH /math/arith/+ END
+ |EXIT>  ? : [..,..]|/sys/trans|EACH .. END|INSERT .. END
+EXIT>  ? : $T/u/sums
+?
+kel> 15
+kel> 
+/sys/trans: argument not rectangular.
+<<2,3,4>,<1,2>>
+ | |EXIT>  ? : /sys/trans
+ |EXIT>  ? : [..,..]|/sys/trans|EACH .. END
+EXIT>  ? : $T/u/odd
+?
+kel> 

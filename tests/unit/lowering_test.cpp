@@ -109,6 +109,13 @@ const Case Cases[] = {
      "    Select 1 ro select\n    Select 2 ro select\n  Compose ro path\n    Select 1 ro select\n"
      "    Select 3 ro select\n"},
     // Pipes: a source, EACH and FILTER steps, an INSERT end or a rebuilt list.
+    // trans of rows that trim the argument takes their construction in.
+    {"[/sys/tlr, /sys/tl | /sys/tl] | /sys/trans | EACH /math/arith/- END",
+     "Compose\n  Pipe\n    Construct\n      Prim tlr\n      Compose ro peek code\n        Prim tl ro prim\n"
+     "        Prim tl ro prim\n    Prim trans\n    Each\n      Prim - ro peek code\n"},
+    {"[/sys/id, /sys/tl] | /sys/trans | EACH /math/arith/- END",
+     "Compose\n  Construct code\n    Prim id ro arg\n    Prim tl ro prim\n  Pipe\n    Prim trans\n    Each\n"
+     "      Prim - ro peek code\n"},
     {"/sys/trans | EACH /math/arith/* END | INSERT /math/arith/+ END",
      "Compose\n  Pipe\n    Prim trans\n    Each\n      Prim * ro peek code\n    Insert\n      Prim + ro peek code\n"},
     {"/sys/id | EACH /sys/length END | EACH [/sys/id,#1] | /math/arith/+ END | INSERT /math/arith/max END",
