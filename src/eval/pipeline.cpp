@@ -27,6 +27,9 @@ struct PipeSource {
   SourceKind Kind = FromList;
   const ListCell* Rest = nullptr;   // the list, the first row, or distl's or distr's sequence
   const ListCell* Other = nullptr;  // the second row
+  const ListCell* Lead = nullptr;   // rows that trim one list (Trimmed): the cell as far
+                                    // on as they are shorter than it; they end with it
+  bool Trimmed = false;
   const Val* Fixed = nullptr;       // the part distl or distr pairs with each element
   ListCell First{};                 // the pair made up: <First.Val, Second.Val>
   ListCell Second{};
@@ -37,6 +40,7 @@ struct PipeSource {
       a = &Rest->Val;
       b = &Other->Val;
       Other = Other->Next;
+      if (Trimmed) Lead = Lead->Next;
     } else if (Kind == FromDistl) {
       a = Fixed;
       b = &Rest->Val;
@@ -67,6 +71,17 @@ struct PipeSource {
     MakeUp(a, b, v);
     return a->Tag != BOTTOM && b->Tag != BOTTOM;
   }
+  // Whether an element is left. (Each element is walked to once: no
+  // sequence is counted first.)
+  bool More() const {
+    if (Kind != FromRows) return Rest;
+    return Trimmed ? Lead != nullptr : Rest && Other;
+  }
+  // Whether the elements went through as a whole: trans's rows ended
+  // together (else trans reports).
+  bool Ended() const { return Kind != FromRows || Trimmed || (!Rest && !Other); }
+  // At most the number of elements left.
+  int32_t Bound() const { return ListLength(Trimmed ? Lead : Rest); }
   // A value that is (part of) the pair on the stack, which does not last.
   bool OnStack(const Val& v) const {
     return Kind != FromList && v.Tag == LIST && (v.List == &First || v.List == &Second);
@@ -94,23 +109,24 @@ Trims TrimsOf(const CNode* row) {
 
 // The rows of trans, trims of x, walked in x: as long as each other, and
 // neither trim made on an empty sequence (where the steps would report).
-int32_t OpenTrimmed(const CNode* rows, const Val& x, PipeSource& src) {
-  if (x.Tag != LIST) return -1;
+bool OpenTrimmed(const CNode* rows, const Val& x, PipeSource& src) {
+  if (x.Tag != LIST) return false;
   Trims a = TrimsOf(&rows->Kids[0]);
   Trims b = TrimsOf(&rows->Kids[1]);
-  int32_t n = ListLength(x.List);
-  if (a.All != b.All || n <= a.All) return -1;
+  if (a.All != b.All) return false;
   src.Kind = FromRows;
-  src.Rest = x.List;
-  src.Other = x.List;
+  src.Trimmed = true;
+  src.Rest = src.Other = src.Lead = x.List;
+  for (int32_t i = 0; i < a.All && src.Lead; i++) src.Lead = src.Lead->Next;
+  if (!src.Lead) return false;
   for (int32_t i = 0; i < a.Front; i++) src.Rest = src.Rest->Next;
   for (int32_t i = 0; i < b.Front; i++) src.Other = src.Other->Next;
-  return n - a.All;
+  return true;
 }
 
-// The source of x and the number of its elements; -1 when x has not the
-// shape the source step takes (the step then reports).
-int32_t OpenPipe(const CNode* c, const Val& x, PipeSource& src) {
+// The source of x; false when x has not the shape the source step takes
+// (the step then reports), or trans's rows are empty.
+bool OpenPipe(const CNode* c, const Val& x, PipeSource& src) {
   src.First.Next = &src.Second;
   src.First.Refs = src.Second.Refs = 1;
   const CNode* s = &c->Kids[0];
@@ -118,23 +134,22 @@ int32_t OpenPipe(const CNode* c, const Val& x, PipeSource& src) {
   PrimHandler prim = s->K == KPrim ? s->Prim : nullptr;
   if (prim == PrimTrans) {
     src.Kind = FromRows;
-    if (!IsPair(x, SeqTag, SeqTag)) return -1;
+    if (!IsPair(x, SeqTag, SeqTag)) return false;
     src.Rest = x.List->Val.List;
     src.Other = x.List->Next->Val.List;
-    int32_t n = ListLength(src.Rest);
-    return n > 0 && ListLength(src.Other) == n ? n : -1;
+    return src.Rest && src.Other;
   }
   if (prim == PrimDistl || prim == PrimDistr) {
     src.Kind = prim == PrimDistl ? FromDistl : FromDistr;
     bool left = prim == PrimDistl;
-    if (!IsPair(x, left ? AnyTag : SeqTag, left ? SeqTag : AnyTag)) return -1;
+    if (!IsPair(x, left ? AnyTag : SeqTag, left ? SeqTag : AnyTag)) return false;
     src.Fixed = left ? &x.List->Val : &x.List->Next->Val;
     src.Rest = left ? x.List->Next->Val.List : x.List->Val.List;
-    return ListLength(src.Rest);
+    return true;
   }
-  if (x.Tag != LIST) return -1;
+  if (x.Tag != LIST) return false;
   src.Rest = x.List;
-  return ListLength(x.List);
+  return true;
 }
 
 
@@ -213,7 +228,7 @@ struct PipeSink {
 // The elements through the steps [first, end) into the sink. False where
 // borrowed evaluation cannot go on.
 template <typename Sink>
-bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, Sink& sink) {
+bool Through(CNode* first, CNode* end, PipeSource& src, Sink& sink) {
   // A pair primitive as the first step after a source of pairs (an EACH's,
   // or a FILTER's test) takes each pair's two halves as they stand.
   bool pairFirst = src.Kind != FromList && first != end && IsPairPrim(first->Kids);
@@ -221,8 +236,8 @@ bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, Sink& sink) {
   bool tested = pairFirst && first->K == KFilter;
   // Every element reaches the pair primitive: its name is bound (or, on a
   // first application, listed) as the first element comes to it.
-  if (pairFirst && n > 0 && (first->Kids->Bits & UnboundBit)) BindCall(first->Kids);
-  for (int32_t i = 0; i < n; i++) {
+  if (pairFirst && src.More() && (first->Kids->Bits & UnboundBit)) BindCall(first->Kids);
+  while (src.More()) {
     ValRoom room;
     Val& v = room.V;
     CNode* k = first;
@@ -264,13 +279,13 @@ bool Through(CNode* first, CNode* end, PipeSource& src, int32_t n, Sink& sink) {
     }
     if (keep && !sink.Put(v, src)) return false;
   }
-  return true;
+  return src.Ended();
 }
 
 // The same by the pipe's code (eval/code.h), one run for each element.
 template <typename Sink>
-bool ThroughCode(const CodeInstr* code, PipeSource& src, int32_t n, Sink& sink) {
-  for (int32_t i = 0; i < n; i++) {
+bool ThroughCode(const CodeInstr* code, PipeSource& src, Sink& sink) {
+  while (src.More()) {
     ValRoom room;
     Val& v = room.V;
     if (!src.Next(v)) return false;
@@ -279,7 +294,7 @@ bool ThroughCode(const CodeInstr* code, PipeSource& src, int32_t n, Sink& sink) 
     if (got == Skipped) continue;
     if (got != 1 || !sink.Put(left.V, src)) return false;
   }
-  return true;
+  return src.Ended();
 }
 
 // INSERT op END on the values, into out (borrowed); false where op would
@@ -301,8 +316,7 @@ bool Fold(const CNode* insert, const Val* vals, int32_t m, Val& out) {
 // owned: out holds references of its own (a rebuilt sequence).
 bool Piped(CNode* c, const Val& x, Val& out, bool& owned) {
   PipeSource src;
-  int32_t n = OpenPipe(c, x, src);
-  if (n < 0) return false;
+  if (!OpenPipe(c, x, src)) return false;
   CNode* first = &c->Kids[PipeFirst(c)];
   CNode* last = &c->Kids[c->Index - 1];
   bool fold = last->K == KInsert;
@@ -311,13 +325,13 @@ bool Piped(CNode* c, const Val& x, Val& out, bool& owned) {
   if (Reduce ends = ReducesAtEnd(c)) {
     // What the end gives on the sequence rebuilt: no cell is taken for it.
     ReduceSink reduced{ends, last->Param};
-    if (!(code ? ThroughCode(code, src, n, reduced) : Through(first, last, src, n, reduced))) return false;
+    if (!(code ? ThroughCode(code, src, reduced) : Through(first, last, src, reduced))) return false;
     out = reduced.Result();
     return true;
   }
   PipeSink sink{};
   auto through = [&](CNode* end) {
-    return code ? ThroughCode(code, src, n, sink) : Through(first, end, src, n, sink);
+    return code ? ThroughCode(code, src, sink) : Through(first, end, src, sink);
   };
   if (!fold) {
     if (!through(last + 1)) {
@@ -330,6 +344,7 @@ bool Piped(CNode* c, const Val& x, Val& out, bool& owned) {
   }
   // Room for the values, left unset: each is written before it is read.
   alignas(Val) unsigned char small[64 * sizeof(Val)];
+  int32_t n = src.Bound();
   void* room = n <= 64 ? small : std::malloc(sizeof(Val) * size_t(n));
   sink.Vals = static_cast<Val*>(room);
   if (!sink.Vals) return false;
