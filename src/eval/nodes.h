@@ -31,8 +31,9 @@
   X(Insert)    /* INSERT Kids[0] END, folded from the right                  */ \
   X(While)     /* WHILE Kids[0] DO Kids[1] END                               */ \
   X(Pipe)      /* steps of a composition, Kids[0..Count-1], that pass a      */ \
-               /* sequence along: a source (trans of two rows, distl, distr, */ \
-               /* or the list itself), EACH and FILTER steps, and an INSERT  */ \
+               /* sequence along: a source (trans of two rows, with their    */ \
+               /* construction where they trim one list, distl, distr, or    */ \
+               /* the list itself), EACH and FILTER steps, and an INSERT     */ \
                /* end, a reducing one (length sum all any) or a rebuilt      */ \
                /* sequence. Each element goes through by borrowed            */ \
                /* evaluation, with no sequence built in between; where that  */ \

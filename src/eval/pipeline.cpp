@@ -1,7 +1,8 @@
 // Pipes: steps of a composition that pass a sequence along (eval/nodes.h),
 // run element by element with no sequence built in between. A source hands
-// out each element, borrowed: an element of the list itself, or a pair made
-// up on the stack (the rows' elements side by side for trans, the fixed part
+// out each element, borrowed, walking to each once: an element of the list
+// itself, or a pair made up on the stack (the rows' elements side by side
+// for trans, walked in the one list where the rows trim it; the fixed part
 // with each element for distl and distr). EACH steps compute on it and
 // FILTER steps test it by borrowed evaluation, as one run of the pipe's
 // code for each element where it has some; the INSERT end folds what is
