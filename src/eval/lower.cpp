@@ -91,11 +91,14 @@ bool IsFormAt(const Val& f, Node* form) { return FormOf(f) == form && ListLength
 // Whether f is tl, tlr, or a composition of them: a row that trims a
 // sequence at its ends.
 bool IsTrim(const Val& f) {
-  PrimHandler prim = PrimNamed(f);
-  if (prim == PrimTl || prim == PrimTlr) return true;
+  auto trims = [](const Val& g) {
+    PrimHandler prim = PrimNamed(g);
+    return prim == PrimTl || prim == PrimTlr;
+  };
+  if (trims(f)) return true;
   if (FormOf(f) != ComposeNode || !f.List->Next) return false;
   for (const ListCell* e = f.List->Next; e; e = e->Next)
-    if (PrimNamed(e->Val) != PrimTl && PrimNamed(e->Val) != PrimTlr) return false;
+    if (!trims(e->Val)) return false;
   return true;
 }
 
@@ -221,10 +224,10 @@ void MarkReadOnlyCompose(CNode* c) {
 
 // The number of tl steps that b starts with.
 int64_t LeadingTails(const CNode* b) {
-  if (b->K == KPrim) return b->Prim == PrimTl ? 1 : 0;
-  if (b->K != KCompose) return 0;
+  int64_t n = 0;
+  const CNode* steps = StepsOf(b, n);
   int64_t k = 0;
-  while (k < b->Index && b->Kids[k].K == KPrim && b->Kids[k].Prim == PrimTl) k++;
+  while (k < n && steps[k].K == KPrim && steps[k].Prim == PrimTl) k++;
   return k;
 }
 
@@ -234,7 +237,7 @@ int64_t LeadingTails(const CNode* b) {
 bool PicksAmongFirst(const CNode* a, int64_t k) {
   const CNode* first = a->K == KCompose ? (a->Index > 1 ? a->Kids : nullptr) : a;
   if (!first) return false;
-  auto picks = [k](const CNode* s) { return s->K == KSelect && !(s->Bits & FromRightBit) && s->Index >= 1 && s->Index <= k; };
+  auto picks = [k](const CNode* s) { return SelectsLeft(s) && s->Index >= 1 && s->Index <= k; };
   if (first->K != KConstruct) return picks(first) && first != a;
   uint32_t seen = 0;
   for (int64_t i = 0; i < first->Index; i++) {
@@ -247,7 +250,7 @@ bool PicksAmongFirst(const CNode* a, int64_t k) {
 }
 
 // Whether k is the selector j, from the left.
-bool PicksLeft(const CNode* k, int64_t j) { return k->K == KSelect && !(k->Bits & FromRightBit) && k->Index == j; }
+bool PicksLeft(const CNode* k, int64_t j) { return SelectsLeft(k) && k->Index == j; }
 // Whether k is the path s | i of selectors from the left.
 bool PicksPath(const CNode* k, int64_t s, int64_t i) {
   return k->K == KCompose && k->Index == 2 && PicksLeft(&k->Kids[0], s) && PicksLeft(&k->Kids[1], i);

@@ -78,14 +78,14 @@ constexpr uint8_t ApndlBit = 16;    // KBinary: its op is apndl; KCompose: its
                                     // one step is such a node
 constexpr uint8_t TakesBit = 32;    // KBinary: operand a starts by picking
                                     // elements that b's first steps, tl's, drop
-constexpr uint8_t DeferredBit = 64; // a name met while binding is deferred
-                                    // (DeferBinding), still unbound
 constexpr uint8_t SlotBit = 32;     // KConstruct (TakesBit's bit, of another
                                     // kind): it is its argument's element s
                                     // with the one element c replaced by a
                                     // call on the argument whose element s is
                                     // that element c (SlotOf: Param holds s
                                     // and c), as a recursion down a tree has it
+constexpr uint8_t DeferredBit = 64; // a name met while binding is deferred
+                                    // (DeferBinding), still unbound
 
 struct CompiledDef;
 
@@ -121,6 +121,14 @@ struct CNode {
 // Eight bytes of small fields, three pointers and one 64-bit word: 40 bytes
 // (32 where pointers are 4 bytes, as in WebAssembly: the word is aligned).
 static_assert(sizeof(CNode) == (sizeof(void*) == 8 ? 40 : 32), "every field added to a node is a decision");
+
+// The steps of k, n of them: a composition's, or k itself as its one step.
+inline const CNode* StepsOf(const CNode* k, int64_t& n) {
+  n = k->K == KCompose ? k->Index : 1;
+  return k->K == KCompose ? k->Kids : k;
+}
+// Whether k is a selector from the left.
+inline bool SelectsLeft(const CNode* k) { return k->K == KSelect && !(k->Bits & FromRightBit); }
 
 // The s and c of a construction with SlotBit, from 1, packed in Param.
 struct Slot {

@@ -22,26 +22,26 @@
 #include "prims/seq.h"
 
 namespace {
-enum SourceKind : uint8_t { FromList, FromRows, FromDistl, FromDistr };
+// FromTrims: trans's rows that trim one list, walked in it.
+enum SourceKind : uint8_t { FromList, FromRows, FromTrims, FromDistl, FromDistr };
 
 struct PipeSource {
   SourceKind Kind = FromList;
   const ListCell* Rest = nullptr;   // the list, the first row, or distl's or distr's sequence
   const ListCell* Other = nullptr;  // the second row
-  const ListCell* Lead = nullptr;   // rows that trim one list (Trimmed): the cell as far
-                                    // on as they are shorter than it; they end with it
-  bool Trimmed = false;
+  const ListCell* Lead = nullptr;   // FromTrims: the cell as far on as the rows are
+                                    // shorter than the list; they end with it
   const Val* Fixed = nullptr;       // the part distl or distr pairs with each element
   ListCell First{};                 // the pair made up: <First.Val, Second.Val>
   ListCell Second{};
 
   // The two halves of the next pair.
   void Halves(const Val*& a, const Val*& b) {
-    if (Kind == FromRows) {
+    if (Kind == FromRows || Kind == FromTrims) {
       a = &Rest->Val;
       b = &Other->Val;
       Other = Other->Next;
-      if (Trimmed) Lead = Lead->Next;
+      if (Kind == FromTrims) Lead = Lead->Next;
     } else if (Kind == FromDistl) {
       a = Fixed;
       b = &Rest->Val;
@@ -75,14 +75,14 @@ struct PipeSource {
   // Whether an element is left. (Each element is walked to once: no
   // sequence is counted first.)
   bool More() const {
-    if (Kind != FromRows) return Rest;
-    return Trimmed ? Lead != nullptr : Rest && Other;
+    if (Kind == FromTrims) return Lead;
+    return Kind == FromRows ? Rest && Other : Rest != nullptr;
   }
   // Whether the elements went through as a whole: trans's rows ended
   // together (else trans reports).
-  bool Ended() const { return Kind != FromRows || Trimmed || (!Rest && !Other); }
+  bool Ended() const { return Kind != FromRows || (!Rest && !Other); }
   // At most the number of elements left.
-  int32_t Bound() const { return ListLength(Trimmed ? Lead : Rest); }
+  int32_t Bound() const { return ListLength(Kind == FromTrims ? Lead : Rest); }
   // A value that is (part of) the pair on the stack, which does not last.
   bool OnStack(const Val& v) const {
     return Kind != FromList && v.Tag == LIST && (v.List == &First || v.List == &Second);
@@ -98,8 +98,8 @@ struct Trims {
 };
 Trims TrimsOf(const CNode* row) {
   Trims t;
-  int64_t n = row->K == KCompose ? row->Index : 1;
-  const CNode* k = row->K == KCompose ? row->Kids : row;
+  int64_t n = 0;
+  const CNode* k = StepsOf(row, n);
   for (int64_t i = 0; i < n; i++, k++) {
     assert(k->K == KPrim && (k->Prim == PrimTl || k->Prim == PrimTlr) && "a row of trims");
     t.Front += k->Prim == PrimTl;
@@ -115,8 +115,7 @@ bool OpenTrimmed(const CNode* rows, const Val& x, PipeSource& src) {
   Trims a = TrimsOf(&rows->Kids[0]);
   Trims b = TrimsOf(&rows->Kids[1]);
   if (a.All != b.All) return false;
-  src.Kind = FromRows;
-  src.Trimmed = true;
+  src.Kind = FromTrims;
   src.Rest = src.Other = src.Lead = x.List;
   for (int32_t i = 0; i < a.All && src.Lead; i++) src.Lead = src.Lead->Next;
   if (!src.Lead) return false;
@@ -131,7 +130,7 @@ bool OpenPipe(const CNode* c, const Val& x, PipeSource& src) {
   src.First.Next = &src.Second;
   src.First.Refs = src.Second.Refs = 1;
   const CNode* s = &c->Kids[0];
-  if (s->K == KConstruct) return OpenTrimmed(s, x, src);
+  if (PipeFirst(c) == 2) return OpenTrimmed(s, x, src);
   PrimHandler prim = s->K == KPrim ? s->Prim : nullptr;
   if (prim == PrimTrans) {
     src.Kind = FromRows;
